@@ -1,0 +1,84 @@
+#include <system_error>
+
+#include "frame/automation_error.h"
+#include "frame/log_categories.h"
+#include "frame/mdl_central.h"
+#include "frame/working_folders.h"
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+#include "platform/services.h"
+
+namespace zan_pos {
+
+using platform::Paths;
+
+namespace {
+
+std::string logFolderPath(std::string_view name) {
+    return std::string(folders::kActivityLogFolder) + "\\" + std::string(name);
+}
+
+[[noreturn]] void raiseWriteError(const std::system_error& e) {
+    const auto code = e.code();
+    if (code == std::errc::no_such_file_or_directory || code == std::errc::not_a_directory)
+        err::raise(err::kPathNotFound, e.what());
+    if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted)
+        err::raise(err::kPermissionDenied, e.what());
+    err::raise(err::kPathFileAccessError, e.what());
+}
+
+}  // namespace
+
+bool mtdWriteLog(Date dtTime, std::string_view strCategory, std::string_view strMessage) {
+    const bool network = strCategory == logcat::kFileTransfer || strCategory == logcat::kConnection;
+    const std::string today = formatYearMonthDay(platform::services().clock->now());
+    const std::string fileName = std::string(network ? "NET_" : "API_") + today + ".log";
+
+    std::string line = formatDateTime(dtTime);
+    line += '\t';
+    line += strCategory;
+    line += '\t';
+    line += strMessage;
+    line += "\r\n";
+    try {
+        platform::appendToFile(Paths::toHost(logFolderPath(fileName)), line);
+    } catch (const std::system_error& e) {
+        raiseWriteError(e);
+    }
+    return true;
+}
+
+std::string deductJournalRecord(Date dtTime, std::string_view strCardNo, double dblDeduct,
+                                std::string_view strReceiptNo, std::string_view strClubHouseID,
+                                std::int32_t intOldRemaining, std::int32_t intRemaining,
+                                std::string_view strManufactureID, std::int32_t intDeviceID) {
+    std::string r;
+    r += "{payTime:'" + formatDateTime(dtTime) + "',";
+    r += "strCardNo:'" + std::string(strCardNo) + "',";
+    r += "deduct:" + formatDouble(dblDeduct) + ",";
+    r += "receiptNo:'" + std::string(strReceiptNo) + "',";
+    r += "clubhouseID:'" + std::string(strClubHouseID) + "',";
+    r += "octopusDeviceID:'" + std::to_string(intDeviceID) + "',";
+    r += "octopusOldRemainingValue:'" + std::to_string(intOldRemaining) + "',";
+    r += "octopusRemainingValue:'" + std::to_string(intRemaining) + "',";
+    r += "octopusCardManufactureID:'" + std::string(strManufactureID) + "'}";
+    return r;
+}
+
+bool mtdWriteSDLog(Date dtTime, std::string_view strCardNo, double dblDeduct, std::string_view strReceiptNo,
+                   std::string_view strClubHouseID, std::int32_t intOldRemaining, std::int32_t intRemaining,
+                   std::string_view strManufactureID, std::int32_t intDeviceID) {
+    const std::string record = deductJournalRecord(dtTime, strCardNo, dblDeduct, strReceiptNo, strClubHouseID,
+                                                   intOldRemaining, intRemaining, strManufactureID, intDeviceID);
+    // Replaced atomically: the journal is either the previous record or the
+    // new one, never empty or half-written.
+    try {
+        platform::writeFileAtomically(Paths::toHost(logFolderPath(folders::kDeductJournalName)),
+                                      record + "\r\n");
+    } catch (const std::system_error& e) {
+        raiseWriteError(e);
+    }
+    return true;
+}
+
+}  // namespace zan_pos

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace zan_pos::platform {
+
+// Replaces `file` with `content` so that readers see either the old or the
+// new file, never a half-written one: the text goes to a temporary file in
+// the same folder, is flushed to disk, and is renamed over the old file.
+// Throws std::system_error on failure; the old file is then untouched.
+void writeFileAtomically(const std::filesystem::path& file, std::string_view content);
+
+// Appends `content` with a single write on a file opened for appending, so
+// that lines appended by several processes never interleave. Throws
+// std::system_error on failure.
+void appendToFile(const std::filesystem::path& file, std::string_view content);
+
+}  // namespace zan_pos::platform

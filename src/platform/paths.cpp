@@ -1,0 +1,104 @@
+#include "platform/paths.h"
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+#include "frame/text.h"
+
+namespace fs = std::filesystem;
+
+namespace zan_pos::platform {
+
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+char upperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool hasDriveLetter(std::string_view p) {
+    return p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+}
+
+fs::path defaultDriveBase() {
+    if (geteuid() == 0) return "/var/lib/zan_pos";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "zan_pos";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/zan_pos";
+    return fs::temp_directory_path() / "zan_pos";
+}
+
+}  // namespace
+
+fs::path Paths::driveRoot(char driveLetter) {
+    const char letter = upperLetter(driveLetter);
+    const std::string variable = std::string("ZAN_POS_DRIVE_") + letter;
+    if (const char* configured = std::getenv(variable.c_str()); configured && *configured)
+        return fs::path(configured);
+    return defaultDriveBase() / std::string(1, letter);
+}
+
+fs::path Paths::matchEntry(const fs::path& folder, std::string_view name) {
+    std::error_code ec;
+    const fs::path exact = folder / fs::path(std::string(name));
+    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) return exact;
+    fs::directory_iterator it(folder, ec), end;
+    if (ec) return exact;
+    for (; it != end; it.increment(ec)) {
+        if (ec) break;
+        const std::string entry = it->path().filename().string();
+        if (equalsNoCase(entry, name)) return it->path();
+    }
+    return exact;
+}
+
+fs::path Paths::toHost(std::string_view p) {
+    fs::path root;
+    std::string_view rest;
+    if (!p.empty() && p[0] == '/') {
+        return fs::path(std::string(p));  // a host path, used as it is
+    } else if (hasDriveLetter(p)) {
+        root = driveRoot(p[0]);
+        rest = p.substr(2);
+    } else if (!p.empty() && p[0] == '\\') {
+        root = driveRoot('C');
+        rest = p;
+    } else {
+        rest = p;  // relative to the working folder
+    }
+
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i < rest.size()) {
+        while (i < rest.size() && isSeparator(rest[i])) ++i;
+        std::size_t j = i;
+        while (j < rest.size() && !isSeparator(rest[j])) ++j;
+        if (j > i) {
+            const std::string_view part = rest.substr(i, j - i);
+            if (part == "..") {
+                if (!parts.empty()) parts.pop_back();
+            } else if (part != ".") {
+                parts.emplace_back(part);
+            }
+        }
+        i = j;
+    }
+
+    fs::path out = root;
+    bool matching = true;
+    for (const auto& part : parts) {
+        if (matching) {
+            const fs::path folder = out.empty() ? fs::path(".") : out;
+            fs::path found = matchEntry(folder, part);
+            std::error_code ec;
+            if (!fs::exists(found, ec)) matching = false;
+            out = out.empty() ? found.filename() : out / found.filename();
+        } else {
+            out /= part;
+        }
+    }
+    return out;
+}
+
+}  // namespace zan_pos::platform

@@ -1,0 +1,20 @@
+#include "platform/services.h"
+
+namespace zan_pos::platform {
+
+Services& services() {
+    static Services current{std::make_shared<SystemClock>(), makeDefaultDialogs(),
+                            std::make_shared<DynamicReaderLibrary>()};
+    return current;
+}
+
+ScopedServices::ScopedServices(Services replacement) : saved_(services()) {
+    Services& s = services();
+    if (replacement.clock) s.clock = std::move(replacement.clock);
+    if (replacement.dialogs) s.dialogs = std::move(replacement.dialogs);
+    if (replacement.reader) s.reader = std::move(replacement.reader);
+}
+
+ScopedServices::~ScopedServices() { services() = saved_; }
+
+}  // namespace zan_pos::platform

@@ -1,0 +1,62 @@
+// Construction, properties and the published member list of clsOctopus.
+
+#include "reader/cls_octopus.h"
+
+#include "frame/class_builder.h"
+#include "frame/registry.h"
+
+namespace zan_pos {
+
+namespace {
+constexpr std::string_view kInitialLanguage = "ENG";
+constexpr std::int32_t kUnreadRemainingValue = -999;
+}  // namespace
+
+clsOctopus::clsOctopus() {
+    setLangCode(std::string(kInitialLanguage));
+    RemainingValue_ = kUnreadRemainingValue;
+}
+
+const ClassInfo& clsOctopus::describe() {
+    using C = clsOctopus;
+    static const ClassInfo info =
+        ClassBuilder<C>("clsOctopus", ids::kOctopus)
+            // Working folders, journal, result codes.
+            .method("mtdCreateOctopusFolder", &C::mtdCreateOctopusFolder)
+            .method("mtdErrDesc", &C::mtdErrDesc, {"strErrorCode"})
+            .method("mtdGetOctopusLastSuccessDeduct", &C::mtdGetOctopusLastSuccessDeduct)
+            // Properties.
+            .get("ErrCode", &C::ErrCode)
+            .get("TxnHist", &C::TxnHist)
+            .get("JSONTxnHist", &C::JSONTxnHist)
+            .get("JSONLastSuccessDeduct", &C::JSONLastSuccessDeduct)
+            .get("CardNo", &C::CardNo)
+            .get("LangCode", &C::LangCode)
+            .put("LangCode", &C::setLangCode, "strCode")
+            .get("TxnValue", &C::TxnValue)
+            .get("RemainingValue", &C::RemainingValue)
+            .get("OriginalValue", &C::OriginalValue)
+            .get("CardClass", &C::CardClass)
+            .get("CardLang", &C::CardLang)
+            .get("CardAvalFund", &C::CardAvalFund)
+            .get("CardAVDetail", &C::CardAVDetail)
+            .get("CardAVMach", &C::CardAVMach)
+            .get("CardManufactureID", &C::CardManufactureID)
+            .get("DeviceID", &C::DeviceID)
+            .get("OperID", &C::OperID)
+            .get("DevTime", &C::DevTime)
+            .get("CompID", &C::CompID)
+            .get("KeyVer", &C::KeyVer)
+            .get("EODVer", &C::EODVer)
+            .get("BLVer", &C::BLVer)
+            .get("FIRMVer", &C::FIRMVer)
+            .get("CCHSVer", &C::CCHSVer)
+            .get("LocID", &C::LocID)
+            .get("IntermBLVer", &C::IntermBLVer)
+            .build();
+    return info;
+}
+
+ZAN_POS_REGISTER_CLASS(clsOctopus)
+
+}  // namespace zan_pos
