@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zan_pos::cli {
+
+// Each sub-command of zanpos takes the words after its name and returns the
+// process exit code.
+int runCall(const std::vector<std::string>& args);
+int runToken(const std::vector<std::string>& args);
+
+}  // namespace zan_pos::cli
