@@ -1,0 +1,110 @@
+// `zanpos call`: one object, a sequence of late-bound calls on it.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/json_output.h"
+#include "frame/automation_error.h"
+#include "frame/registry.h"
+
+namespace zan_pos::cli {
+
+namespace {
+
+struct CallSpec {
+    std::string member;
+    std::vector<std::string> args;
+};
+
+constexpr std::string_view kUsage =
+    "usage: zanpos call [--json] PROGID MEMBER [ARG...] [-- MEMBER [ARG...]]...";
+
+// Splits "MEMBER ARG... -- MEMBER ARG..." at each "--".
+std::vector<CallSpec> splitCalls(const std::vector<std::string>& words, std::size_t from) {
+    std::vector<CallSpec> calls;
+    CallSpec current;
+    bool haveMember = false;
+    for (std::size_t i = from; i < words.size(); ++i) {
+        if (words[i] == "--") {
+            if (haveMember) calls.push_back(std::move(current));
+            current = CallSpec{};
+            haveMember = false;
+        } else if (!haveMember) {
+            current.member = words[i];
+            haveMember = true;
+        } else {
+            current.args.push_back(words[i]);
+        }
+    }
+    if (haveMember) calls.push_back(std::move(current));
+    return calls;
+}
+
+// Each text argument becomes the declared type of its parameter.
+std::vector<Variant> convertArguments(const MemberInfo* member, const std::vector<std::string>& texts) {
+    std::vector<Variant> args;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        Variant v(texts[i]);
+        if (member && i < member->params.size()) v = v.convertTo(member->params[i].type);
+        args.push_back(std::move(v));
+    }
+    return args;
+}
+
+Variant perform(Object& object, const CallSpec& call, std::vector<Variant>& args) {
+    const ClassInfo& info = object.classInfo();
+    const MemberInfo* method = info.findMember(call.member, MemberKind::Method);
+    const MemberInfo* put = info.findMember(call.member, MemberKind::PropertyPut);
+    if (!method && put && call.args.size() == 1) {
+        args = convertArguments(put, call.args);
+        object.setProperty(call.member, args[0]);
+        return Variant();
+    }
+    args = convertArguments(info.resolve(call.member, call.args.size()), call.args);
+    return object.invoke(call.member, args);
+}
+
+}  // namespace
+
+int runCall(const std::vector<std::string>& words) {
+    bool json = false;
+    std::size_t i = 0;
+    while (i < words.size() && words[i] == "--json") {
+        json = true;
+        ++i;
+    }
+    if (i + 1 >= words.size()) {
+        std::cerr << kUsage << '\n';
+        return 2;
+    }
+    const std::string progId = words[i];
+    const std::vector<CallSpec> calls = splitCalls(words, i + 1);
+    if (calls.empty()) {
+        std::cerr << kUsage << '\n';
+        return 2;
+    }
+
+    try {
+        ObjectPtr object = createObject(progId);
+        for (const CallSpec& call : calls) {
+            std::vector<Variant> args;
+            const Variant result = perform(*object, call, args);
+            if (json) std::cout << jsonCallLine(result, args) << '\n';
+            else std::cout << displayText(result) << '\n';
+            std::cout.flush();
+        }
+    } catch (const AutomationError& e) {
+        std::cout.flush();
+        std::cerr << "error " << e.number() << ": " << e.description() << " (source: " << e.source() << ")\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cout.flush();
+        std::cerr << "error: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace zan_pos::cli

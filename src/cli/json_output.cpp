@@ -1,0 +1,66 @@
+#include "cli/json_output.h"
+
+#include <cstdio>
+
+#include "frame/object.h"
+
+namespace zan_pos::cli {
+
+namespace {
+
+std::string jsonString(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04X", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonValue(const Variant& v) {
+    switch (v.type()) {
+        case VarType::Empty:
+        case VarType::Null: return "null";
+        case VarType::Bool: return v.toBool() ? "true" : "false";
+        case VarType::I2:
+        case VarType::I4:
+        case VarType::Double: return v.toText();
+        case VarType::Object: return jsonString(displayText(v));
+        default: return jsonString(v.toText());
+    }
+}
+
+}  // namespace
+
+std::string displayText(const Variant& v) {
+    if (v.isNull()) return "Null";
+    if (v.type() == VarType::Object) {
+        const ObjectPtr o = v.toObject();
+        return "[object " + (o ? o->classInfo().name : std::string("Nothing")) + "]";
+    }
+    return v.toText();
+}
+
+std::string jsonCallLine(const Variant& result, const std::vector<Variant>& args) {
+    std::string line = "{\"result\": " + jsonValue(result) + ", \"args\": [";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i) line += ", ";
+        line += jsonValue(args[i]);
+    }
+    return line + "]}";
+}
+
+}  // namespace zan_pos::cli

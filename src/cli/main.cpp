@@ -1,0 +1,41 @@
+// zanpos: the command-line host of the component.
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "frame/version.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"zanpos: command-line host of the ZAN_POS point-of-sale component"};
+    app.require_subcommand(0, 1);
+    bool version = false;
+    app.add_flag("--version", version, "print the component version (major-minor-revision)");
+
+    auto* call = app.add_subcommand(
+        "call",
+        "zanpos call [--json] PROGID MEMBER [ARG...] [-- MEMBER [ARG...]]...\n"
+        "  creates one object and makes the calls on it in order");
+    call->prefix_command();
+    auto* token = app.add_subcommand("token", "zanpos token init|passphrase|encrypt|access\n"
+                                              "  sets up access authorisation; secrets are read from standard input");
+    token->prefix_command();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+
+    if (version) {
+        std::cout << zan_pos::kVersionMajor << '-' << zan_pos::kVersionMinor << '-' << zan_pos::kVersionRevision
+                  << '\n';
+        return 0;
+    }
+    if (call->parsed()) return zan_pos::cli::runCall(call->remaining());
+    if (token->parsed()) return zan_pos::cli::runToken(token->remaining());
+    std::cout << app.help();
+    return 0;
+}
