@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zan_pos::test {
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built zanpos (path in env ZAN_POS_ZANPOS) with `args`, feeding
+// `input` on standard input; the environment is this process's own plus
+// `extraEnv` ("NAME=value").
+ProcessResult runZanpos(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
+                        const std::string& input = {});
+
+}  // namespace zan_pos::test
