@@ -17,10 +17,48 @@ clsOctopus::clsOctopus() {
     RemainingValue_ = kUnreadRemainingValue;
 }
 
+namespace {
+// The published defaults of the optional poll parameters.
+const Variant kNoForceRetry = Variant(std::int16_t{0});
+const Variant kNoAmount = Variant(std::int32_t{0});
+}  // namespace
+
 const ClassInfo& clsOctopus::describe() {
     using C = clsOctopus;
     static const ClassInfo info =
         ClassBuilder<C>("clsOctopus", ids::kOctopus)
+            // Access authorisation.
+            .method("mtdAuthorise", &C::mtdAuthorise, {"strEncrypted"})
+            // Reader connection and device information.
+            .method("mtdInitComm", &C::mtdInitComm)
+            .method("mtdPortClose", &C::mtdPortClose)
+            .method("mtdReset", &C::mtdReset)
+            .method("mtdHouseKeeping", &C::mtdHouseKeeping)
+            .method("mtdGetTimeVer", &C::mtdGetTimeVer)
+            .method("mtdIsOctopusPlugged", &C::mtdIsOctopusPlugged)
+            .method("mtdGetActiveXVersion", &C::mtdGetActiveXVersion)
+            .method("mtdGetActiveXVersionFromIni", &C::mtdGetActiveXVersionFromIni)
+            // Reader display and diagnostics.
+            .method("mtdDisplayAmount", &C::mtdDisplayAmount, {"intV"})
+            .method("mtdTestOctopus", &C::mtdTestOctopus, {"intV", "intRV", "intLED", "intSound"})
+            .method("mtdIdleDisplay", &C::mtdIdleDisplay)
+            .method("mtdClearDisplay", &C::mtdClearDisplay)
+            .method("mtdCardErrDisplay", &C::mtdCardErrDisplay)
+            .method("mtdWriteID", &C::mtdWriteID, {"intID"})
+            // Polls.
+            .method("mtdPollTxn", &C::mtdPollTxn,
+                    {"intPollSubCom", "intPollTimeout", optional("intForceRetryTimeout", kNoForceRetry),
+                     optional("intValue", kNoAmount)})
+            .method("mtdPollResidentOctopusTxn", &C::mtdPollResidentOctopusTxn,
+                    {"intPollSubCom", "intPollTimeout", optional("intForceRetryTimeout", kNoForceRetry),
+                     optional("intValue", kNoAmount)})
+            // Card enquiries.
+            .method("mtdEnquireRemaining", &C::mtdEnquireRemaining)
+            .method("mtdEnquireCardInfo", &C::mtdEnquireCardInfo)
+            .method("mtdEnquireLastTenTxn", &C::mtdEnquireLastTenTxn)
+            .method("mtdGetCardClassName", &C::mtdGetCardClassName, {"intCardClassCode"})
+            .method("mtdGetCardLang", &C::mtdGetCardLang, {"intCardLangCode"})
+            .method("mtdGetAvalAutoPayAmount", &C::mtdGetAvalAutoPayAmount)
             // Working folders, journal, result codes.
             .method("mtdCreateOctopusFolder", &C::mtdCreateOctopusFolder)
             .method("mtdErrDesc", &C::mtdErrDesc, {"strErrorCode"})

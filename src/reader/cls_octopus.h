@@ -4,10 +4,14 @@
 // its card fields, device information, language and authorisation are its
 // own. The members are spread over reader/*.cpp, one file per concern.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "frame/object.h"
+#include "platform/dov_abi.h"
+#include "reader/notices.h"
+#include "reader/poll_data.h"
 
 namespace zan_pos {
 
@@ -19,21 +23,21 @@ public:
 
     // ---- properties --------------------------------------------------------
     std::string ErrCode() const { return ErrCode_; }
-    std::string TxnHist() const { return TxnHist_; }
-    std::string JSONTxnHist() const { return TxnHist_; }
+    std::string TxnHist() const { return card_.TxnHist; }
+    std::string JSONTxnHist() const { return card_.TxnHist; }
     std::string JSONLastSuccessDeduct() const { return JSONLastSuccessDeduct_; }
-    std::string CardNo() const { return CardNo_; }
+    std::string CardNo() const { return card_.CardNo; }
     std::string LangCode() const { return LangCode_; }
     void setLangCode(std::string strCode) { LangCode_ = std::move(strCode); }
     std::int32_t TxnValue() const { return TxnValue_; }
     std::int32_t RemainingValue() const { return RemainingValue_; }
     std::int32_t OriginalValue() const { return OriginalValue_; }
-    std::int16_t CardClass() const { return CardClass_; }
-    std::int16_t CardLang() const { return CardLang_; }
-    Variant CardAvalFund() const { return Variant(CardAvalFund_); }
-    Variant CardAVDetail() const { return Variant(CardAVDetail_); }
-    Variant CardAVMach() const { return Variant(CardAVMach_); }
-    Variant CardManufactureID() const { return Variant(CardManufactureID_); }
+    std::int16_t CardClass() const { return card_.CardClass; }
+    std::int16_t CardLang() const { return card_.CardLang; }
+    Variant CardAvalFund() const { return Variant(card_.CardAvalFund); }
+    Variant CardAVDetail() const { return Variant(card_.CardAVDetail); }
+    Variant CardAVMach() const { return Variant(card_.CardAVMach); }
+    Variant CardManufactureID() const { return Variant(card_.CardManufactureID); }
     Variant DeviceID() const { return Variant(DeviceID_); }
     Variant OperID() const { return Variant(OperID_); }
     Variant DevTime() const { return Variant(DevTime_); }
@@ -46,6 +50,48 @@ public:
     Variant LocID() const { return Variant(LocID_); }
     Variant IntermBLVer() const { return Variant(IntermBLVer_); }
 
+    // ---- access authorisation (octopus_access.cpp) --------------------------
+    // Authorises this instance with the pass phrase or a token of the
+    // expected text; anything else revokes an earlier authorisation.
+    bool mtdAuthorise(const std::string& strEncrypted);
+
+    // ---- reader connection and device information (octopus_connection.cpp) --
+    bool mtdInitComm();
+    bool mtdPortClose();
+    bool mtdReset();
+    bool mtdHouseKeeping();
+    bool mtdGetTimeVer();
+    // Settings and version queries: not gated, do not trap.
+    bool mtdIsOctopusPlugged();
+    std::string mtdGetActiveXVersion();
+    std::string mtdGetActiveXVersionFromIni();
+
+    // ---- reader display and diagnostics (octopus_display.cpp) ---------------
+    bool mtdDisplayAmount(std::int32_t intV);
+    bool mtdTestOctopus(std::int32_t intV, std::int32_t intRV, std::int16_t intLED, std::int16_t intSound);
+    bool mtdIdleDisplay();
+    bool mtdClearDisplay();
+    bool mtdCardErrDisplay();
+    bool mtdWriteID(std::int32_t intID);  // not gated
+
+    // ---- polls (octopus_poll.cpp) -------------------------------------------
+    // The sub-command (0-2, else 0) and the time-out (clamped to 0-30) are
+    // written back to the caller.
+    bool mtdPollTxn(std::int16_t& intPollSubCom, std::int16_t& intPollTimeout, std::int16_t intForceRetryTimeout,
+                    std::int32_t intValue);
+    // The same, also accepting a card the scheme refuses for payment but
+    // that could be read (blocked, long unused, failed authentication).
+    bool mtdPollResidentOctopusTxn(std::int16_t& intPollSubCom, std::int16_t& intPollTimeout,
+                                   std::int16_t intForceRetryTimeout, std::int32_t intValue);
+
+    // ---- card enquiries (octopus_enquiries.cpp) ------------------------------
+    bool mtdEnquireRemaining();
+    bool mtdEnquireCardInfo();
+    bool mtdEnquireLastTenTxn();
+    std::string mtdGetCardClassName(std::int16_t intCardClassCode);
+    std::string mtdGetCardLang(std::int16_t intCardLangCode);
+    std::int32_t mtdGetAvalAutoPayAmount();
+
     // ---- working folders and the deduct journal (not gated, see
     // octopus_files.cpp) ------------------------------------------------------
     // Creates the working folders; always the empty variant. Does not trap.
@@ -57,17 +103,41 @@ public:
     std::string mtdErrDesc(const std::string& strErrorCode);
 
 private:
+    using PollBuffer = std::array<char, dov::kPollDataSize>;
+
     // Whole-file reader of the journal; the empty variant on failure.
     Variant mtdReadFileText(const std::string& strPath);
 
-    // Card fields (filled from poll data).
-    std::string CardNo_;
-    std::int32_t CardAVDetail_ = 0;
-    std::int32_t CardAVMach_ = 0;
-    std::int16_t CardClass_ = 0;
-    std::int16_t CardLang_ = 0;
-    std::int16_t CardAvalFund_ = 0;
-    std::string CardManufactureID_;
+    // The authorisation gate of every reader operation: shows the Access
+    // Denied notice when this instance is not authorised.
+    bool mtdCheckAuthorised();
+    // A token decrypted with the configured password; empty when it fails.
+    std::string mtdDecryptText(const std::string& strEncrypted);
+
+    // Operator notices.
+    void mtdShowPollingMsg() { showNotice(Notice::Polling, LangCode_); }
+    void mtdShowTxnCompleteMsg() { showNotice(Notice::TxnComplete, LangCode_); }
+    void mtdShowXFileCompleteMsg() { showNotice(Notice::XFileComplete, LangCode_); }
+    void mtdShowFirmwareMsg() { showNotice(Notice::Firmware, LangCode_); }
+    void mtdShowAccessDeniedMsg() { showNotice(Notice::AccessDenied, LangCode_); }
+
+    // Reopens the reader after a communication error and shows the amount
+    // again.
+    void mtdReconnectOnCommErr(std::int32_t intErrCode, std::int32_t intValue);
+    // Decodes poll data into the card fields (gated: TxnHist emptied when
+    // not authorised).
+    void mtdParsePollData(std::int16_t intPollSubCom, const std::string& strPollData);
+
+    // One display call; true when the reader answers 0.
+    bool showOnReader(std::int32_t amount, std::int32_t remaining, std::uint8_t led, std::uint8_t sound);
+    // The poll loop shared by the two poll operations.
+    bool pollCard(bool resident, std::int16_t& intPollSubCom, std::int16_t& intPollTimeout,
+                  std::int16_t intForceRetryTimeout, std::int32_t intValue);
+    std::int32_t pollReader(std::int16_t subCommand, std::int16_t timeout, PollBuffer& buffer);
+    // Decodes the polled card and records its value.
+    void acceptPolledCard(std::int16_t subCommand, const PollBuffer& buffer, std::int32_t value);
+
+    CardFields card_;
     // Reader device information, in the order the reader reports it.
     std::int32_t DeviceID_ = 0, OperID_ = 0, DevTime_ = 0, CompID_ = 0, KeyVer_ = 0, EODVer_ = 0, BLVer_ = 0,
                  FIRMVer_ = 0, CCHSVer_ = 0, LocID_ = 0, IntermBLVer_ = 0;
@@ -76,7 +146,6 @@ private:
     std::int32_t OriginalValue_ = 0;
     std::int32_t RemainingValue_ = 0;
     std::int32_t TxnValue_ = 0;  // never assigned
-    std::string TxnHist_;
     std::string JSONLastSuccessDeduct_;  // never assigned
     std::string ErrCode_;
 };
