@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/card.h"
+#include "sim/entry_point.h"
+#include "sim/fault_queue.h"
+#include "sim/scenario.h"
+
+namespace zan_pos::sim {
+
+// What changes while the reader is used: the card's value and transaction
+// log, the faults not yet returned, the identifier written into the reader,
+// and the payments waiting for the next exchange file.
+struct ReaderState {
+    std::int32_t value = 0;
+    std::vector<TxnRecord> history;  // newest first
+    std::array<FaultQueue, kEntryPointCount> faults;
+    std::optional<std::int32_t> writtenId;
+    std::vector<std::string> pendingExchange;  // lines of the next exchange file
+    std::uint32_t exchangeSequence = 0;        // exchange files written so far
+
+    bool operator==(const ReaderState&) const = default;
+};
+
+// The state of a reader that starts with the scenario's card.
+ReaderState freshState(const Scenario& scenario);
+
+// The state file's text: one "key=value" line per item.
+std::string serializeState(const ReaderState& state);
+// Nothing when the text is not a state written by serializeState.
+std::optional<ReaderState> parseState(std::string_view text);
+
+}  // namespace zan_pos::sim

@@ -1,0 +1,13 @@
+#include "sim/sim_clock.h"
+
+namespace zan_pos::sim {
+
+std::string compactLocalTime(std::time_t when) {
+    std::tm local{};
+    ::localtime_r(&when, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
+    return text;
+}
+
+}  // namespace zan_pos::sim
