@@ -1,0 +1,149 @@
+#include "json/cls_json_string_builder.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "frame/automation_error.h"
+#include "frame/class_builder.h"
+#include "frame/registry.h"
+#include "json/utf16_text.h"
+
+namespace zan_pos {
+
+namespace {
+constexpr std::int64_t kMaxBytes = std::numeric_limits<std::int32_t>::max();
+
+char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+const ClassInfo& clsJSONStringBuilder::describe() {
+    using B = clsJSONStringBuilder;
+    static const ClassInfo info =
+        ClassBuilder<B>("clsJSONStringBuilder", ids::kJSONStringBuilder)
+            .get("Length", &B::Length)
+            .get("Capacity", &B::Capacity)
+            .get("ChunkSize", static_cast<std::int32_t (B::*)() const>(&B::ChunkSize))
+            .put("ChunkSize", static_cast<void (B::*)(std::int32_t)>(&B::ChunkSize), "iChunkSize")
+            .get("toString", &B::toString)
+            .put("TheString", &B::TheString, "sThis")
+            .method("Clear", &B::Clear)
+            .method("AppendNL", &B::AppendNL, {"sThis"})
+            .method("Append", &B::Append, {"sThis"})
+            .method("AppendByVal", &B::AppendByVal, {"sThis"})
+            .method("Insert", &B::Insert, {"iIndex", "sThis"})
+            .method("InsertByVal", &B::InsertByVal, {"iIndex", "sThis"})
+            .method("Remove", &B::Remove, {"iIndex", "lLen"})
+            .method("Find", &B::Find, {"sToFind", optional("lStartIndex", 1), optional("compare", 1)})
+            .method("HeapMinimize", &B::HeapMinimize)
+            .build();
+    return info;
+}
+
+std::size_t clsJSONStringBuilder::utf16Units(std::string_view text) noexcept {
+    return json::utf16Length(text);
+}
+
+void clsJSONStringBuilder::ChunkSize(std::int32_t characters) {
+    if (characters <= 0) err::raise(err::kInvalidProcedureCall, "ChunkSize must be at least 1 character");
+    if (static_cast<std::int64_t>(characters) * 2 > kMaxBytes) err::raise(err::kOverflow, "ChunkSize");
+    chunkBytes_ = characters * 2;
+}
+
+void clsJSONStringBuilder::growTo(std::int64_t neededBytes) {
+    const std::int64_t shortfall = neededBytes - capacityBytes_;
+    const std::int64_t chunks = (shortfall + chunkBytes_ - 1) / chunkBytes_;
+    const std::int64_t capacity = capacityBytes_ + chunks * chunkBytes_;
+    if (neededBytes > kMaxBytes || capacity > kMaxBytes) err::raise(err::kOverflow, "string builder beyond 2 GB");
+    capacityBytes_ = static_cast<std::int32_t>(capacity);
+}
+
+void clsJSONStringBuilder::TheString(const std::string& sThis) {
+    if (sThis.empty()) {
+        Clear();
+        return;
+    }
+    const std::int64_t units = static_cast<std::int64_t>(utf16Units(sThis));
+    if (units * 2 > capacityBytes_) growTo(units * 2);
+    content_ = sThis;
+    units_ = units;
+}
+
+void clsJSONStringBuilder::Clear() {
+    std::string().swap(content_);
+    units_ = 0;
+    capacityBytes_ = 0;
+}
+
+void clsJSONStringBuilder::AppendNL(const std::string& sThis) {
+    // One growth check for the text and its line end together, so that a
+    // failure leaves nothing half appended.
+    const std::int64_t units = static_cast<std::int64_t>(utf16Units(sThis)) + 2;
+    const std::int64_t neededBytes = (units_ + units) * 2;
+    if (neededBytes > capacityBytes_) growTo(neededBytes);
+    content_.append(sThis).append("\r\n");
+    units_ += units;
+}
+
+std::size_t clsJSONStringBuilder::offsetOf(std::int64_t unitIndex) const {
+    if (units_ == static_cast<std::int64_t>(content_.size())) return static_cast<std::size_t>(unitIndex);  // ASCII
+    const std::size_t offset = json::byteOffsetOfUnit(content_, static_cast<std::size_t>(unitIndex));
+    if (offset == std::string::npos)
+        err::raise(err::kInvalidProcedureCall, "the index falls between the two halves of a surrogate pair");
+    return offset;
+}
+
+void clsJSONStringBuilder::insertText(std::int32_t iIndex, std::string_view text) {
+    if (iIndex < 0 || iIndex > units_) err::raise(err::kSubscriptOutOfRange, "Insert");
+    const std::size_t offset = offsetOf(iIndex);
+    const std::int64_t units = static_cast<std::int64_t>(utf16Units(text));
+    const std::int64_t neededBytes = (units_ + units) * 2;
+    if (neededBytes > capacityBytes_) growTo(neededBytes);
+    content_.insert(offset, text);
+    units_ += units;
+}
+
+void clsJSONStringBuilder::Remove(std::int32_t iIndex, std::int32_t lLen) {
+    if (iIndex < 0 || lLen < 0 || static_cast<std::int64_t>(iIndex) + lLen > units_)
+        err::raise(err::kSubscriptOutOfRange, "Remove");
+    const std::size_t from = offsetOf(iIndex);
+    const std::size_t to = offsetOf(static_cast<std::int64_t>(iIndex) + lLen);
+    content_.erase(from, to - from);
+    units_ -= lLen;
+}
+
+std::int32_t clsJSONStringBuilder::Find(const std::string& sToFind, std::int32_t lStartIndex,
+                                        std::int32_t compare) const {
+    const std::int64_t start = std::max<std::int64_t>(lStartIndex, 1);
+    if (content_.empty() || start > units_) return 0;
+    if (sToFind.empty()) return static_cast<std::int32_t>(start);
+
+    // A start inside a surrogate pair begins at the next whole character.
+    std::size_t from = json::byteOffsetOfUnit(content_, static_cast<std::size_t>(start - 1));
+    if (from == std::string::npos) from = json::byteOffsetOfUnit(content_, static_cast<std::size_t>(start));
+    if (from == std::string::npos) return 0;
+
+    std::size_t found;
+    if (compare == 0) {
+        found = content_.find(sToFind, from);
+    } else {
+        const auto it = std::search(content_.begin() + static_cast<std::ptrdiff_t>(from), content_.end(),
+                                    sToFind.begin(), sToFind.end(),
+                                    [](char a, char b) { return foldAscii(a) == foldAscii(b); });
+        found = it == content_.end() ? std::string::npos : static_cast<std::size_t>(it - content_.begin());
+    }
+    if (found == std::string::npos) return 0;
+    return static_cast<std::int32_t>(json::utf16Length(content_.data(), found) + 1);
+}
+
+void clsJSONStringBuilder::HeapMinimize() {
+    const std::int64_t contentBytes = units_ * 2;
+    const std::int64_t spare = capacityBytes_ - contentBytes;
+    if (spare <= chunkBytes_) return;
+    const std::int64_t chunks = (spare - chunkBytes_ + chunkBytes_ - 1) / chunkBytes_;
+    capacityBytes_ = static_cast<std::int32_t>(capacityBytes_ - chunks * chunkBytes_);
+    content_.shrink_to_fit();
+}
+
+ZAN_POS_REGISTER_CLASS(clsJSONStringBuilder)
+
+}  // namespace zan_pos

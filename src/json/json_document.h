@@ -1,0 +1,81 @@
+#pragma once
+
+// The document tree: objects (ordered, unique case-sensitive names), arrays,
+// text, 32-bit integers, doubles, Booleans, null and unset. Every node, member
+// array and text lives in the document's arena; text that needed no decoding
+// points into the document's own copy of the source.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "json/json_arena.h"
+
+namespace zan_pos::json {
+
+enum class Kind : std::uint8_t { Unset, Null, Boolean, Integer, Double, Text, Object, Array };
+
+struct Node;
+struct Member;
+
+struct ObjectBody {
+    Member* items;
+    std::uint32_t size;
+    std::uint32_t capacity;
+};
+
+struct ArrayBody {
+    Node* items;
+    std::uint32_t size;
+    std::uint32_t capacity;
+};
+
+struct Node {
+    Kind kind = Kind::Unset;
+    std::uint32_t length = 0;  // bytes of text
+    union {
+        std::uint64_t bits = 0;
+        bool boolean;
+        std::int32_t integer;
+        double number;
+        const char* text;
+        ObjectBody* object;
+        ArrayBody* array;
+    };
+
+    std::string_view textView() const noexcept { return {text, length}; }
+    std::uint32_t childCount() const noexcept {
+        return kind == Kind::Object ? object->size : kind == Kind::Array ? array->size : 0;
+    }
+};
+
+struct Member {
+    const char* name;
+    std::uint32_t nameLength;
+    Node value;
+
+    std::string_view nameView() const noexcept { return {name, nameLength}; }
+};
+
+class Document {
+public:
+    Arena& arena() noexcept { return arena_; }
+    Node& root() noexcept { return root_; }
+    const Node& root() const noexcept { return root_; }
+
+    // The member of that exact name, or nullptr.
+    static Member* findMember(const Node& object, std::string_view name) noexcept;
+    // Reading a missing name creates it with an unset value: the dictionary
+    // behaviour the queries expose.
+    Node& memberOrCreate(Node& object, std::string_view name);
+
+private:
+    friend class Parser;
+    Arena arena_;
+    Node root_;
+};
+
+using DocumentPtr = std::shared_ptr<Document>;
+
+}  // namespace zan_pos::json

@@ -1,0 +1,23 @@
+#pragma once
+
+// The two escapers. Encode writes text values of a document: it escapes the
+// slash and code 127 and leaves the apostrophe and curly braces alone.
+// toUnicode writes the values of record lists: it escapes the apostrophe
+// (as \', which the parser reads back) and the curly braces, and leaves the
+// slash and code 127 alone. Both write every UTF-16 code unit from U+0080 up
+// as \uXXXX with upper-case digits.
+
+#include <string>
+#include <string_view>
+
+#include "json/out_buffer.h"
+
+namespace zan_pos::json {
+
+void appendEncoded(OutBuffer& out, std::string_view text);
+void appendUnicodeEscaped(OutBuffer& out, std::string_view text);
+
+std::string encode(std::string_view text);
+std::string unicodeEscape(std::string_view text);
+
+}  // namespace zan_pos::json

@@ -1,0 +1,560 @@
+#include "json/json_parser.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "json/utf16_text.h"
+
+namespace zan_pos::json {
+
+namespace {
+
+// Zero bytes after the copy of the text let the string scanner read whole
+// 16-byte blocks without looking at the end first.
+constexpr std::size_t kPadding = 64;
+// Positions are 32-bit in the published interface; lengths stay below that.
+constexpr std::size_t kMaxText = 0x7FFFFFFF;
+// Up to this many members a linear scan finds a repeated name fastest;
+// larger objects get a hash index, built the moment they reach it.
+constexpr std::size_t kLinearScanLimit = 16;
+
+enum SkipClass : std::uint8_t { kSignificant, kBlank, kLineEnd, kSlash, kStar };
+
+struct Tables {
+    SkipClass skip[256] = {};
+    bool numberChar[256] = {};
+    bool keyStop[256] = {};  // ends the plain run of a quoted name
+    constexpr Tables() {
+        skip[static_cast<unsigned char>('\t')] = kBlank;
+        skip[static_cast<unsigned char>(' ')] = kBlank;
+        skip[static_cast<unsigned char>('(')] = kBlank;
+        skip[static_cast<unsigned char>(')')] = kBlank;
+        skip[static_cast<unsigned char>('\r')] = kLineEnd;
+        skip[static_cast<unsigned char>('\n')] = kLineEnd;
+        skip[static_cast<unsigned char>('/')] = kSlash;
+        skip[static_cast<unsigned char>('*')] = kStar;
+        for (const char c : std::string_view("+-0123456789.eE")) numberChar[static_cast<unsigned char>(c)] = true;
+        for (const char c : std::string_view("\"' \t\r\n")) keyStop[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr Tables kTables;
+
+inline unsigned char uc(char c) { return static_cast<unsigned char>(c); }
+
+inline bool isBlankInName(char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; }
+
+inline int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+inline std::uint64_t hashName(std::string_view s) noexcept {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const char c : s) h = (h ^ uc(c)) * 1099511628211ull;
+    return h ^ (h >> 29);
+}
+
+// Working storage reused by every parse on the thread: members and elements
+// wait here until their container closes and moves them into the arena.
+struct Scratch {
+    std::vector<Member> members;
+    std::vector<Node> elements;
+    // One per nesting level, all made up front: an object holds a pointer
+    // to its level's index while deeper objects are parsed.
+    std::vector<std::vector<std::uint32_t>> nameIndexes =
+        std::vector<std::vector<std::uint32_t>>(kMaxDepth + 2);
+    std::string text;
+    std::string name;
+};
+
+}  // namespace
+
+class Parser {
+public:
+    Parser(Document& doc, Scratch& scratch, std::string_view text) : doc_(doc), scratch_(scratch) {
+        if (text.size() > kMaxText) throw std::length_error("JSON text too long");
+        doc_.arena().reserveHint(text.size() + kPadding);
+        char* copy = static_cast<char*>(doc_.arena().allocate(text.size() + kPadding));
+        if (!text.empty()) std::memcpy(copy, text.data(), text.size());
+        std::memset(copy + text.size(), 0, kPadding);
+        p_ = copy;
+        end_ = copy + text.size();
+        doc_.arena().reserveHint(text.size() / 2);
+    }
+
+    bool parseRoot() {
+        skipChar();
+        if (p_ >= end_) return false;
+        if (*p_ == '{') {
+            parseObject(doc_.root_, 1);
+            return true;
+        }
+        if (*p_ == '[') {
+            parseArray(doc_.root_, 1);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    // Blank space, parentheses and comments. A "//" comment ends at the line
+    // end, a "/*" comment at the next "*/"; a lone slash or star is skipped.
+    void skipChar() {
+        if (p_ < end_ && kTables.skip[uc(*p_)] == kSignificant) return;
+        bool commentStart = false, inComment = false, longComment = false;
+        for (; p_ < end_; ++p_) {
+            const char c = *p_;
+            if (longComment) {
+                if (c == '*') {
+                    commentStart = true;
+                } else if (c == '/' && commentStart) {
+                    longComment = inComment = commentStart = false;
+                } else {
+                    commentStart = false;
+                }
+                continue;
+            }
+            if (inComment) {
+                if (c == '\r' || c == '\n') inComment = commentStart = false;
+                continue;
+            }
+            switch (kTables.skip[uc(c)]) {
+                case kSignificant: return;
+                case kBlank: break;
+                case kLineEnd: commentStart = false; break;
+                case kSlash:
+                    if (commentStart) {
+                        commentStart = false;
+                        inComment = true;
+                    } else {
+                        commentStart = true;
+                    }
+                    break;
+                case kStar:
+                    if (commentStart) {
+                        commentStart = false;
+                        inComment = longComment = true;
+                    } else {
+                        commentStart = true;
+                    }
+                    break;
+            }
+        }
+    }
+
+    // False when reading the value failed: the enclosing container stops.
+    bool parseValue(Node& out, int depth) {
+        skipChar();
+        if (p_ >= end_) {
+            out = Node{};  // a number running into the end of the text: unset
+            return true;
+        }
+        switch (*p_) {
+            case '{':
+                if (depth >= kMaxDepth) return false;
+                parseObject(out, depth + 1);
+                return true;
+            case '[':
+                if (depth >= kMaxDepth) return false;
+                parseArray(out, depth + 1);
+                return true;
+            case '"':
+            case '\'': parseString(out); return true;
+            case 't':
+            case 'f': parseBoolean(out); return true;
+            case 'n': parseNull(out); return true;
+            default: return parseNumber(out);
+        }
+    }
+
+    void parseObject(Node& out, int depth) {
+        out = Node{};
+        out.kind = Kind::Object;
+        skipChar();
+        if (p_ >= end_ || *p_ != '{') {
+            out.object = finishObject(scratch_.members.size());
+            return;
+        }
+        ++p_;
+        std::vector<Member>& members = scratch_.members;
+        const std::size_t mark = members.size();
+        NameIndex index;
+        for (;;) {
+            skipChar();
+            if (p_ < end_ && *p_ == '}') {
+                ++p_;
+                break;
+            }
+            if (p_ < end_ && *p_ == ',') {
+                ++p_;
+                skipChar();
+            }
+            const std::string_view name = parseKey();
+            Node value;
+            if (!parseValue(value, depth)) break;
+            if (isRepeatedName(mark, name, index, depth)) break;
+            members.push_back(Member{name.data(), static_cast<std::uint32_t>(name.size()), value});
+            if (index.table) index.insert(members, mark, members.size() - 1 - mark);
+        }
+        out.object = finishObject(mark);
+    }
+
+    void parseArray(Node& out, int depth) {
+        out = Node{};
+        out.kind = Kind::Array;
+        skipChar();
+        if (p_ >= end_ || *p_ != '[') {
+            out.array = finishArray(scratch_.elements.size());
+            return;
+        }
+        ++p_;
+        const std::size_t mark = scratch_.elements.size();
+        for (;;) {
+            skipChar();
+            if (p_ < end_ && *p_ == ']') {
+                ++p_;
+                break;
+            }
+            if (p_ < end_ && *p_ == ',') {
+                ++p_;
+                skipChar();
+            }
+            const char* before = p_;
+            Node value;
+            if (!parseValue(value, depth)) break;
+            // A value that consumed nothing (the end of an open array, an
+            // invalid literal) would repeat for ever: the array ends there.
+            if (p_ == before) break;
+            scratch_.elements.push_back(value);
+        }
+        out.array = finishArray(mark);
+    }
+
+    // The member name: quotes are never part of it, blanks are dropped even
+    // inside quotes, a colon inside quotes belongs to the name.
+    std::string_view parseKey() {
+        skipChar();
+        if (p_ < end_ && (*p_ == '"' || *p_ == '\'')) {
+            const char quote = *p_;
+            const char* start = p_ + 1;
+            const char* q = start;
+            while (q < end_ && !kTables.keyStop[uc(*q)]) ++q;
+            if (q < end_ && *q == quote) {
+                p_ = q + 1;
+                skipChar();
+                if (p_ < end_ && *p_ == ':') ++p_;
+                return {start, static_cast<std::size_t>(q - start)};
+            }
+            scratch_.name.assign(start, q);
+            p_ = q;
+            return parseKeySlow(quote == '"', quote == '\'');
+        }
+        scratch_.name.clear();
+        return parseKeySlow(false, false);
+    }
+
+    std::string_view parseKeySlow(bool inDouble, bool inSingle) {
+        std::string& name = scratch_.name;
+        while (p_ < end_) {
+            const char c = *p_;
+            if (c == '"' || c == '\'') {
+                bool& flag = (c == '"') ? inDouble : inSingle;
+                flag = !flag;
+                ++p_;
+                if (!flag) {
+                    skipChar();
+                    if (p_ >= end_ || *p_ != ':') break;
+                }
+                continue;
+            }
+            if (c == ':') {
+                if (!inDouble && !inSingle) {
+                    ++p_;
+                    break;
+                }
+                name.push_back(c);
+            } else if (!isBlankInName(c)) {
+                name.push_back(c);
+            }
+            ++p_;
+        }
+        return {doc_.arena().copyText(name.data(), name.size()), name.size()};
+    }
+
+    // First quote or backslash at or after p (end_ when there is none).
+    const char* scanString(const char* p, char quote) const {
+#if defined(__SSE2__)
+        const __m128i q = _mm_set1_epi8(quote);
+        const __m128i bs = _mm_set1_epi8('\\');
+        while (p < end_) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const int mask =
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, q), _mm_cmpeq_epi8(block, bs)));
+            if (mask) {
+                const char* hit = p + __builtin_ctz(static_cast<unsigned>(mask));
+                return hit < end_ ? hit : end_;
+            }
+            p += 16;
+        }
+        return end_;
+#else
+        while (p < end_ && *p != quote && *p != '\\') ++p;
+        return p;
+#endif
+    }
+
+    void parseString(Node& out) {
+        skipChar();
+        const char quote = *p_;
+        ++p_;
+        const char* start = p_;
+        const char* hit = scanString(start, quote);
+        if (hit >= end_ || *hit == quote) {
+            // No escape: the text stays where it is. An unterminated string
+            // keeps what was read.
+            setText(out, start, static_cast<std::size_t>(hit - start));
+            p_ = hit < end_ ? hit + 1 : end_;
+            return;
+        }
+        std::string& text = scratch_.text;
+        text.assign(start, hit);
+        p_ = hit;
+        while (p_ < end_) {
+            const char c = *p_;
+            if (c == quote) {
+                ++p_;
+                break;
+            }
+            if (c != '\\') {
+                const char* run = scanString(p_, quote);
+                text.append(p_, run);
+                p_ = run;
+                continue;
+            }
+            ++p_;
+            if (p_ >= end_) break;
+            switch (const char e = *p_) {
+                case '"':
+                case '\\':
+                case '/':
+                case '\'': text.push_back(e); ++p_; break;
+                case 'b': text.push_back('\b'); ++p_; break;
+                case 'f': text.push_back('\f'); ++p_; break;
+                case 'n': text.push_back('\n'); ++p_; break;
+                case 'r': text.push_back('\r'); ++p_; break;
+                case 't': text.push_back('\t'); ++p_; break;
+                case 'u': {
+                    ++p_;
+                    // Only the leading hexadecimal digits of the four count.
+                    unsigned unit = 0;
+                    for (int i = 0; i < 4 && p_ + i < end_; ++i) {
+                        const int digit = hexValue(p_[i]);
+                        if (digit < 0) break;
+                        unit = unit * 16 + static_cast<unsigned>(digit);
+                    }
+                    appendCodeUnit(text, static_cast<std::uint16_t>(unit));
+                    skipCodeUnits(4);
+                    break;
+                }
+                default: break;  // the character after the backslash is read as it is
+            }
+        }
+        setText(out, doc_.arena().copyText(text.data(), text.size()), text.size());
+    }
+
+    // Advances over `count` UTF-16 code units of the text.
+    void skipCodeUnits(int count) {
+        while (count > 0 && p_ < end_) {
+            if (uc(*p_) < 0x80) {
+                ++p_;
+                --count;
+                continue;
+            }
+            const DecodedChar c = decodeUtf8(reinterpret_cast<const unsigned char*>(p_),
+                                             reinterpret_cast<const unsigned char*>(end_));
+            p_ += c.byteCount;
+            count -= c.byteCount == 4 ? 2 : 1;
+        }
+    }
+
+    static void setText(Node& out, const char* data, std::size_t size) {
+        out = Node{};
+        out.kind = Kind::Text;
+        out.text = data;
+        out.length = static_cast<std::uint32_t>(size);
+    }
+
+    bool parseNumber(Node& out) {
+        skipChar();
+        const char* start = p_;
+        bool isDouble = false;
+        while (p_ < end_ && kTables.numberChar[uc(*p_)]) {
+            isDouble |= (*p_ == '.' || *p_ == 'e' || *p_ == 'E');
+            ++p_;
+        }
+        out = Node{};
+        if (p_ >= end_) return true;  // ran into the end of the text: unset
+        return isDouble ? toDouble(start, p_, out) : toInteger(start, p_, out);
+    }
+
+    static bool toInteger(const char* s, const char* e, Node& out) {
+        bool negative = false;
+        if (s < e && (*s == '+' || *s == '-')) negative = (*s++ == '-');
+        if (s == e) return false;
+        std::uint64_t value = 0;
+        for (; s < e; ++s) {
+            if (*s < '0' || *s > '9') return false;
+            value = value * 10 + static_cast<unsigned>(*s - '0');
+            if (value > 2147483648ull) return false;
+        }
+        if (!negative && value > 2147483647ull) return false;
+        out.kind = Kind::Integer;
+        out.integer = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(value)
+                                                         : static_cast<std::int64_t>(value));
+        return true;
+    }
+
+    static bool toDouble(const char* s, const char* e, Node& out) {
+        if (s < e && *s == '+') {
+            ++s;
+            if (s < e && (*s == '+' || *s == '-')) return false;
+        }
+        double value = 0;
+        const auto [end, ec] = std::from_chars(s, e, value);
+        if (end != e) return false;
+        if (ec == std::errc::result_out_of_range) {
+            // Too large fails like the platform conversion; too small is 0.
+            const std::string copy(s, e);
+            value = std::strtod(copy.c_str(), nullptr);
+            if (std::isinf(value)) return false;
+        } else if (ec != std::errc()) {
+            return false;
+        }
+        out.kind = Kind::Double;
+        out.number = value;
+        return true;
+    }
+
+    void parseBoolean(Node& out) {
+        skipChar();
+        out = Node{};
+        out.kind = Kind::Boolean;
+        out.boolean = false;
+        const std::size_t left = static_cast<std::size_t>(end_ - p_);
+        if (left >= 4 && std::memcmp(p_, "true", 4) == 0) {
+            out.boolean = true;
+            p_ += 4;
+        } else if (left >= 5 && std::memcmp(p_, "false", 5) == 0) {
+            p_ += 5;
+        }
+    }
+
+    void parseNull(Node& out) {
+        skipChar();
+        out = Node{};
+        if (end_ - p_ >= 4 && std::memcmp(p_, "null", 4) == 0) {
+            out.kind = Kind::Null;
+            p_ += 4;
+        }
+    }
+
+    // Open-addressing index over the members of one object, by position.
+    struct NameIndex {
+        std::vector<std::uint32_t>* table = nullptr;
+        std::size_t mask = 0;
+
+        void insert(const std::vector<Member>& members, std::size_t mark, std::size_t position) {
+            std::vector<std::uint32_t>& t = *table;
+            const std::size_t count = position + 1;
+            if (count * 2 > t.size()) {
+                t.assign(t.size() * 2, 0);
+                mask = t.size() - 1;
+                for (std::size_t i = 0; i < count; ++i) place(members[mark + i].nameView(), i);
+                return;
+            }
+            place(members[mark + position].nameView(), position);
+        }
+        void place(std::string_view name, std::size_t position) {
+            std::size_t slot = hashName(name) & mask;
+            while ((*table)[slot] != 0) slot = (slot + 1) & mask;
+            (*table)[slot] = static_cast<std::uint32_t>(position + 1);
+        }
+        bool contains(const std::vector<Member>& members, std::size_t mark, std::string_view name) const {
+            std::size_t slot = hashName(name) & mask;
+            while (const std::uint32_t entry = (*table)[slot]) {
+                if (members[mark + entry - 1].nameView() == name) return true;
+                slot = (slot + 1) & mask;
+            }
+            return false;
+        }
+    };
+
+    bool isRepeatedName(std::size_t mark, std::string_view name, NameIndex& index, int depth) {
+        const std::vector<Member>& members = scratch_.members;
+        const std::size_t count = members.size() - mark;
+        if (!index.table) {
+            if (count < kLinearScanLimit) {
+                for (std::size_t i = mark; i < members.size(); ++i)
+                    if (members[i].nameLength == name.size() &&
+                        std::memcmp(members[i].name, name.data(), name.size()) == 0)
+                        return true;
+                return false;
+            }
+            index.table = &scratch_.nameIndexes[static_cast<std::size_t>(depth)];
+            index.table->assign(kLinearScanLimit * 4, 0);
+            index.mask = index.table->size() - 1;
+            for (std::size_t i = 0; i < count; ++i) index.place(members[mark + i].nameView(), i);
+        }
+        return index.contains(members, mark, name);
+    }
+
+    ObjectBody* finishObject(std::size_t mark) {
+        std::vector<Member>& members = scratch_.members;
+        const std::size_t count = members.size() - mark;
+        auto* body = static_cast<ObjectBody*>(doc_.arena().allocate(sizeof(ObjectBody) + sizeof(Member) * count));
+        body->items = reinterpret_cast<Member*>(body + 1);
+        body->size = body->capacity = static_cast<std::uint32_t>(count);
+        if (count) std::memcpy(static_cast<void*>(body->items), members.data() + mark, sizeof(Member) * count);
+        members.resize(mark);
+        return body;
+    }
+
+    ArrayBody* finishArray(std::size_t mark) {
+        std::vector<Node>& elements = scratch_.elements;
+        const std::size_t count = elements.size() - mark;
+        auto* body = static_cast<ArrayBody*>(doc_.arena().allocate(sizeof(ArrayBody) + sizeof(Node) * count));
+        body->items = reinterpret_cast<Node*>(body + 1);
+        body->size = body->capacity = static_cast<std::uint32_t>(count);
+        if (count) std::memcpy(static_cast<void*>(body->items), elements.data() + mark, sizeof(Node) * count);
+        elements.resize(mark);
+        return body;
+    }
+
+    Document& doc_;
+    Scratch& scratch_;
+    const char* p_ = nullptr;
+    const char* end_ = nullptr;
+};
+
+DocumentPtr parseDocument(std::string_view text) {
+    thread_local Scratch scratch;
+    scratch.members.clear();
+    scratch.elements.clear();
+    auto doc = std::make_shared<Document>();
+    Parser parser(*doc, scratch, text);
+    if (!parser.parseRoot()) return nullptr;
+    return doc;
+}
+
+}  // namespace zan_pos::json

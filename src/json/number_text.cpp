@@ -1,0 +1,117 @@
+#include "json/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "frame/variant.h"
+
+namespace zan_pos::json {
+
+namespace {
+
+constexpr int kSignificant = 15;
+
+// Writes sign, digits (no trailing zeros) and decimal exponent of the first
+// digit the way "%.15G" lays them out.
+std::size_t layOut(bool negative, const char* digits, int count, int exponent, char* out) {
+    char* o = out;
+    if (negative) *o++ = '-';
+    if (exponent < -4 || exponent >= kSignificant) {
+        *o++ = digits[0];
+        if (count > 1) {
+            *o++ = '.';
+            std::memcpy(o, digits + 1, static_cast<std::size_t>(count - 1));
+            o += count - 1;
+        }
+        *o++ = 'E';
+        *o++ = exponent < 0 ? '-' : '+';
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude >= 100) *o++ = static_cast<char>('0' + magnitude / 100);
+        *o++ = static_cast<char>('0' + magnitude / 10 % 10);
+        *o++ = static_cast<char>('0' + magnitude % 10);
+    } else if (exponent < 0) {
+        *o++ = '0';
+        *o++ = '.';
+        for (int i = -1; i > exponent; --i) *o++ = '0';
+        std::memcpy(o, digits, static_cast<std::size_t>(count));
+        o += count;
+    } else {
+        const int whole = exponent + 1;
+        if (count <= whole) {
+            std::memcpy(o, digits, static_cast<std::size_t>(count));
+            o += count;
+            for (int i = count; i < whole; ++i) *o++ = '0';
+        } else {
+            std::memcpy(o, digits, static_cast<std::size_t>(whole));
+            o += whole;
+            *o++ = '.';
+            std::memcpy(o, digits + whole, static_cast<std::size_t>(count - whole));
+            o += count - whole;
+        }
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
+// Splits "d.ddde+XX" (scientific output of to_chars) into digits and exponent.
+int splitScientific(const char* begin, const char* end, char* digits, int& exponent) {
+    int count = 0;
+    const char* p = begin;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.') digits[count++] = *p;
+    exponent = 0;
+    if (p < end) std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+    while (count > 1 && digits[count - 1] == '0') --count;
+    return count;
+}
+
+}  // namespace
+
+std::size_t writeDouble(double value, char* out) {
+    if (value == 0) {
+        out[0] = '0';
+        return 1;
+    }
+    if (!std::isfinite(value)) {
+        const std::string text = formatDouble(value);
+        std::memcpy(out, text.data(), text.size());
+        return text.size();
+    }
+    const bool negative = std::signbit(value);
+    const double magnitude = std::fabs(value);
+    char buffer[64];
+    char digits[32];
+    int exponent = 0;
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+    int count = splitScientific(buffer, result.ptr, digits, exponent);
+    if (count > kSignificant) {
+        // The shortest digits round to the same 15 as the exact value, except
+        // when they end in an exact half: then ask for the exact rounding.
+        if (count == kSignificant + 1 && digits[kSignificant] == '5') {
+            result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
+                                   kSignificant - 1);
+            count = splitScientific(buffer, result.ptr, digits, exponent);
+        } else {
+            const bool up = digits[kSignificant] >= '5';
+            count = kSignificant;
+            if (up) {
+                int i = count - 1;
+                while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+                if (i < 0) {
+                    digits[0] = '1';
+                    ++exponent;
+                } else {
+                    ++digits[i];
+                }
+            }
+            while (count > 1 && digits[count - 1] == '0') --count;
+        }
+    }
+    return layOut(negative, digits, count, exponent, out);
+}
+
+std::size_t writeInteger(std::int32_t value, char* out) {
+    return static_cast<std::size_t>(std::to_chars(out, out + kNumberTextMax, value).ptr - out);
+}
+
+}  // namespace zan_pos::json

@@ -1,0 +1,151 @@
+#include <string>
+#include <vector>
+
+#include "json/json_parser.h"
+#include "json_test_support.h"
+
+namespace zan_pos {
+namespace {
+
+using testing_json::loadJson;
+
+// Each text loads, and the document writes back as the expected JSON: the
+// lenient syntax, the irregular inputs and the partial trees they leave.
+TEST(JsonParser, LenientTextLoadsIntoTheExpectedTree) {
+    struct Case {
+        const char* text;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"{'a':1}", "{\"a\":1}"},
+        {"{'a':1.0}", "{\"a\":1}"},
+        {"{'a':1e3}", "{\"a\":1000}"},
+        {"{'a':-2.5E-3,'b':+7}", "{\"a\":-0.0025,\"b\":7}"},
+        {"{a:'x'}", "{\"a\":\"x\"}"},
+        {"{'first name':1}", "{\"firstname\":1}"},
+        {"{\"a\tb\r\nc\":1}", "{\"abc\":1}"},
+        {"{'a:b':1}", "{\"a:b\":1}"},
+        {"( {'Records': [ {'x':'1'} ], 'RecordCount':'1' } )", "{\"Records\":[{\"x\":\"1\"}],\"RecordCount\":\"1\"}"},
+        {"/* c */ {'a':[1,2]} // tail", "{\"a\":[1,2]}"},
+        {"// line\n{'a' /* x **/ : 1 // y\r}", "{\"a\":1}"},
+        {"/* a*b */ {'a':2}", "{\"a\":2}"},
+        {"{'a':'\\u4E2D'}", "{\"a\":\"\\u4E2D\"}"},
+        {"{'a':'\\q\\'\\\"\\/\\b\\f\\n\\r\\t'}", "{\"a\":\"q'\\\"\\/\\b\\f\\n\\r\\t\"}"},
+        // Only the leading hex digits count, and four characters are skipped
+        // whatever they are (here the closing quote too).
+        {"{'a':'\\u4Exyz'}", "{\"a\":\"Nz\"}"},
+        {"{'a':'\\u4Ex'}", "{\"a\":\"N}\",\"\":}"},
+        {"{'a':'\\uD83D\\uDE00'}", "{\"a\":\"\\uD83D\\uDE00\"}"},
+        {"{'a':'\\uD800x'}", "{\"a\":\"\\uD800x\"}"},
+        {"{'a':12345678901}", "{}"},
+        {"{'a':1,'b':12345678901,'c':2}", "{\"a\":1}"},
+        {"{'a':2147483647,'b':-2147483648}", "{\"a\":2147483647,\"b\":-2147483648}"},
+        {"{'a':2147483648}", "{}"},
+        {"{'a':1e999}", "{}"},
+        {"{'a':1.2.3}", "{}"},
+        {"{'a':x,'b':1}", "{}"},
+        {"{'a':1,'a':2}", "{\"a\":1}"},
+        {"{'a':1,'b':2,'a':3,'c':4}", "{\"a\":1,\"b\":2}"},
+        {"{'a':1", "{\"a\":,\"\":}"},
+        {"{", "{\"\":}"},
+        {"{'a':tru}", "{\"a\":false,\"tru}\":,\"\":}"},
+        {"{'a':nul,'b':1}", "{\"a\":,\"nul,b\":1}"},
+        {"{'a':true,'b':false,'c':null}", "{\"a\":true,\"b\":false,\"c\":null}"},
+        {"{'a':'unterminated", "{\"a\":\"unterminated\",\"\":}"},
+        {"[1,2", "[1,]"},
+        {"[1,tru]", "[1]"},
+        {"[1, 2.5, 'x', [], {}]", "[1,2.5,\"x\",[],{}]"},
+        {"[,,]", "[]"},
+        {"{'a':[1,2]} trailing text is ignored", "{\"a\":[1,2]}"},
+        // The inner object ends at its repeated name; the outer one then meets
+        // the inner closing brace and ends too.
+        {"{'o':{'a':1,'a':2},'b':3}", "{\"o\":{\"a\":1}}"},
+        {"{'o':{'a':x},'b':3}", "{\"o\":{},\"x},b\":3}"},
+    };
+    for (const auto& c : cases) {
+        auto json = loadJson(c.text);
+        EXPECT_EQ(json->mtdToString(), c.written) << c.text;
+    }
+}
+
+TEST(JsonParser, KindsOfScalarValuesAreKept) {
+    auto json = loadJson("{'i':1,'d':1.0,'t':'1','b':true,'n':null}");
+    const json::Node& root = json->document()->root();
+    ASSERT_EQ(root.kind, json::Kind::Object);
+    ASSERT_EQ(root.object->size, 5u);
+    const json::Kind expected[] = {json::Kind::Integer, json::Kind::Double, json::Kind::Text, json::Kind::Boolean,
+                                   json::Kind::Null};
+    for (std::uint32_t i = 0; i < 5; ++i) EXPECT_EQ(root.object->items[i].value.kind, expected[i]) << i;
+}
+
+TEST(JsonParser, TextThatIsNeitherObjectNorArrayIsReportedAndKeepsTheDocument) {
+    auto json = loadJson("{'a':1}");
+    for (const std::string bad : {"abc", "", "   ", "/* only a comment */", "1", "'x'"}) {
+        std::vector<Variant> args{Variant(bad), Variant(), Variant(), Variant()};
+        EXPECT_EQ(json->invoke("mtdStringToJSON", args), Variant(true));
+        EXPECT_EQ(args[0], Variant(bad)) << "the text is left unchanged";
+        EXPECT_EQ(args[1], Variant(std::int32_t{2070102})) << bad;
+        EXPECT_EQ(args[2], Variant("Invalid JSON String"));
+        EXPECT_EQ(args[3], Variant("basGlobalJSONFunc.mfStringToJSON"));
+        EXPECT_EQ(json->mtdToString(), "{\"a\":1}");
+    }
+    // A later good load clears the outputs and replaces the document.
+    std::vector<Variant> args{Variant("[true]"), Variant(1), Variant(2), Variant(3)};
+    json->invoke("mtdStringToJSON", args);
+    EXPECT_EQ(args[1], Variant(""));
+    EXPECT_EQ(args[2], Variant(""));
+    EXPECT_EQ(args[3], Variant(""));
+    EXPECT_EQ(json->mtdToString(), "[true]");
+}
+
+TEST(JsonParser, DeepNestingEndsAtTheLimitWithAPartialTree) {
+    for (const int depth : {json::kMaxDepth, json::kMaxDepth + 1, 100000}) {
+        const std::string text = std::string(depth, '[') + "1" + std::string(depth, ']');
+        auto json = loadJson(text);
+        const std::string written = json->mtdToString();
+        // Never deeper than the limit, and the text is read to its end.
+        std::size_t open = 0, deepest = 0;
+        for (const char c : written) {
+            if (c == '[') deepest = std::max(deepest, ++open);
+            if (c == ']') --open;
+        }
+        EXPECT_LE(deepest, static_cast<std::size_t>(json::kMaxDepth)) << depth;
+        if (depth <= json::kMaxDepth) {
+            EXPECT_EQ(written, text);
+        }
+    }
+}
+
+TEST(JsonParser, LargeObjectsFindRepeatedNamesAnywhere) {
+    // Past the small-object scan the names go through an index: a repeat of
+    // the first name after many others must still end the object.
+    std::string text = "{";
+    for (int i = 0; i < 500; ++i) text += "'k" + std::to_string(i) + "':" + std::to_string(i) + ",";
+    text += "'k0':9,'after':1}";
+    auto json = loadJson(text);
+    EXPECT_EQ(json->mtdCount(""), 500);
+    EXPECT_EQ(json->mtdIsExist("after"), "False");
+    EXPECT_EQ(json->mtdGetItem("k499"), "499");
+}
+
+TEST(JsonParser, RecordListTextLoadsBack) {
+    auto json = loadJson("( {\"Records\": [\r\n{\"Name\":\"A\\'s \\u007Bx\\u007D\",\"Unit\":\"1\"},\r\n"
+                         "{\"Name\":\"B\",\"Unit\":\"2\"}\r\n], \"RecordCount\":\"2\" } )");
+    EXPECT_EQ(json->mtdCount("Records"), 2);
+    EXPECT_EQ(json->mtdGetChild(1, "Name", true, "Records"), "A's {x}");
+    EXPECT_EQ(json->mtdGetChild(2, "Unit", true, "Records"), "2");
+    EXPECT_EQ(json->mtdGetItem("RecordCount"), "2");
+}
+
+TEST(JsonParser, WriteThenReadGivesTheSameDocument) {
+    const std::string text =
+        "{'s':'line\\nfeed \\u00E9\\u4E2D \\uD83D\\uDE00 \\uDC00 tab\\t \\\\ / \\\"q\\\"','n':[0,-1,3.25,1E+20,1E-7],"
+        "'o':{'deep':[[{}]]},'b':[true,false,null]}";
+    auto first = loadJson(text);
+    const std::string written = first->mtdToString();
+    auto second = loadJson(written);
+    EXPECT_EQ(second->mtdToString(), written);
+}
+
+}  // namespace
+}  // namespace zan_pos
