@@ -125,6 +125,7 @@ std::string transactionHistory(const std::vector<std::string_view>& fields) {
 }  // namespace
 
 std::string pollDataText(const char* buffer, std::size_t size) {
+    if (buffer == nullptr || size == 0) return {};
     const void* nul = std::memchr(buffer, '\0', size);
     return std::string(buffer, nul ? static_cast<const char*>(nul) - buffer : size);
 }
