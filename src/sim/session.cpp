@@ -16,15 +16,21 @@ namespace {
 constexpr const char* kScenarioVariable = "ZAN_POS_SIM_SCENARIO";
 constexpr const char* kVerboseVariable = "ZAN_POS_SIM_VERBOSE";
 
-std::optional<timespec> modified(const std::string& file) {
+// Timestamps are as coarse as the kernel's tick, so two quick rewrites may
+// share them; the size and the inode (a file replaced by rename) tell more.
+std::optional<FileStamp> stampOf(const std::string& file) {
     struct stat st {};
     if (file.empty() || ::stat(file.c_str(), &st) != 0) return std::nullopt;
-    return st.st_mtim;
+    return FileStamp{st.st_mtim, st.st_ctim, static_cast<std::uintmax_t>(st.st_size),
+                     static_cast<std::uintmax_t>(st.st_ino)};
 }
 
-bool sameTime(const std::optional<timespec>& a, const std::optional<timespec>& b) {
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool sameStamp(const std::optional<FileStamp>& a, const std::optional<FileStamp>& b) {
     if (!a || !b) return a.has_value() == b.has_value();
-    return a->tv_sec == b->tv_sec && a->tv_nsec == b->tv_nsec;
+    return sameTime(a->modified, b->modified) && sameTime(a->changed, b->changed) && a->size == b->size &&
+           a->inode == b->inode;
 }
 
 }  // namespace
@@ -47,8 +53,8 @@ bool Session::verbose() {
 void Session::refresh() {
     const char* configured = std::getenv(kScenarioVariable);
     const std::string path = configured ? configured : "";
-    const auto stamp = modified(path);
-    if (started_ && path == scenarioPath_ && sameTime(stamp, scenarioStamp_)) return;
+    const auto stamp = stampOf(path);
+    if (started_ && path == scenarioPath_ && sameStamp(stamp, scenarioStamp_)) return;
 
     if (!started_ || path != scenarioPath_) open_ = false;  // another reader
     started_ = true;

@@ -15,10 +15,18 @@
 
 namespace zan_pos::sim {
 
+// What tells one version of a scenario file from another.
+struct FileStamp {
+    timespec modified{};
+    timespec changed{};
+    std::uintmax_t size = 0;
+    std::uintmax_t inode = 0;
+};
+
 // The reader as this process sees it. The scenario is named by env
 // ZAN_POS_SIM_SCENARIO and looked at on every call: another path is another
-// reader (port closed, state afresh); the same path with a new modification
-// time is read again. With a scenario the state lives in its state file,
+// reader (port closed, state afresh); the same path with a new version of the
+// file is read again. With a scenario the state lives in its state file,
 // shared with other processes; without one (or when the state file cannot be
 // used) in this process only.
 class Session {
@@ -45,7 +53,7 @@ private:
     std::mutex mutex_;
     bool started_ = false;
     std::string scenarioPath_;
-    std::optional<timespec> scenarioStamp_;
+    std::optional<FileStamp> scenarioStamp_;
     Scenario scenario_;
     std::optional<StateFile> stateFile_;
     ReaderState memory_;
