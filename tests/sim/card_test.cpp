@@ -10,7 +10,6 @@
 namespace zan_pos::test {
 namespace {
 
-using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 constexpr const char* kCard = R"([CARD]
