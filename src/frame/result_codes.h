@@ -5,9 +5,11 @@
 
 namespace zan_pos::rc {
 
-// Reader result codes the component's own logic branches on.
+// Reader result codes the component's logic, and the simulated reader, use by number.
 inline constexpr std::int32_t kErrorThreshold = 100000;  // results from here up are errors
 inline constexpr std::int32_t kComErr = 100001;
+inline constexpr std::int32_t kFileOpen = 100002;
+inline constexpr std::int32_t kInvalidParam = 100003;
 inline constexpr std::int32_t kComInvalidResponse = 100005;
 inline constexpr std::int32_t kCardBlocked = 100019;
 inline constexpr std::int32_t kNoCard = 100020;

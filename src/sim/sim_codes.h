@@ -1,7 +1,7 @@
 #pragma once
 
-// The result codes the simulated reader answers with. The component's own
-// table names the codes it branches on; the two below only the reader needs.
+// The result codes the simulated reader answers with, under the names its
+// code reads best with.
 
 #include <cstdint>
 
@@ -10,8 +10,8 @@
 namespace zan_pos::sim {
 
 inline constexpr std::int32_t kOk = 0;
-inline constexpr std::int32_t kFileOpenError = 100002;     // the exchange file cannot be written
-inline constexpr std::int32_t kInvalidParameter = 100003;  // null buffer, bad sub-command, negative amount
+inline constexpr std::int32_t kFileOpenError = rc::kFileOpen;         // the exchange file cannot be written
+inline constexpr std::int32_t kInvalidParameter = rc::kInvalidParam;  // null buffer, bad sub-command, negative amount
 
 // Whether a result means "there is a card value", not an error.
 inline constexpr bool isValueResult(std::int32_t result) { return result < rc::kErrorThreshold; }
