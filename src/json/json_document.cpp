@@ -7,9 +7,12 @@ namespace zan_pos::json {
 
 Member* Document::findMember(const Node& object, std::string_view name) noexcept {
     ObjectBody& body = *object.object;
+    const std::uint32_t fingerprint = nameFingerprint(name.data(), name.size());
     for (std::uint32_t i = 0; i < body.size; ++i) {
         Member& m = body.items[i];
-        if (m.nameLength == name.size() && std::memcmp(m.name, name.data(), name.size()) == 0) return &m;
+        if (m.fingerprint == fingerprint && m.nameLength == name.size() &&
+            std::memcmp(m.name, name.data(), name.size()) == 0)
+            return &m;
     }
     return nullptr;
 }
@@ -27,6 +30,7 @@ Node& Document::memberOrCreate(Node& object, std::string_view name) {
     Member& added = body.items[body.size++];
     added.name = arena_.copyText(name.data(), name.size());
     added.nameLength = static_cast<std::uint32_t>(name.size());
+    added.fingerprint = nameFingerprint(name.data(), name.size());
     added.value = Node{};
     return added.value;
 }

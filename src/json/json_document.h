@@ -6,6 +6,7 @@
 // points into the document's own copy of the source.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,15 @@
 #include "json/json_arena.h"
 
 namespace zan_pos::json {
+
+// A 32-bit digest of a name, equal for equal names.
+inline std::uint32_t nameFingerprint(const char* name, std::size_t size) noexcept {
+    std::uint64_t head = 0, tail = 0;
+    std::memcpy(&head, name, size < 8 ? size : 8);
+    if (size > 8) std::memcpy(&tail, name + size - 8, 8);
+    const std::uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ size;
+    return static_cast<std::uint32_t>(mixed >> 32) ^ static_cast<std::uint32_t>(mixed);
+}
 
 enum class Kind : std::uint8_t { Unset, Null, Boolean, Integer, Double, Text, Object, Array };
 
@@ -53,6 +63,7 @@ struct Node {
 struct Member {
     const char* name;
     std::uint32_t nameLength;
+    std::uint32_t fingerprint;  // of the name: a cheap first test for a repeated name
     Node value;
 
     std::string_view nameView() const noexcept { return {name, nameLength}; }

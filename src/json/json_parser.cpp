@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "json/decimal_to_double.h"
 #include "json/utf16_text.h"
 
 namespace zan_pos::json {
@@ -25,7 +26,7 @@ constexpr std::size_t kPadding = 64;
 constexpr std::size_t kMaxText = 0x7FFFFFFF;
 // Up to this many members a linear scan finds a repeated name fastest;
 // larger objects get a hash index, built the moment they reach it.
-constexpr std::size_t kLinearScanLimit = 16;
+constexpr std::size_t kLinearScanLimit = 32;
 
 enum SkipClass : std::uint8_t { kSignificant, kBlank, kLineEnd, kSlash, kStar };
 
@@ -57,12 +58,6 @@ inline int hexValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-inline std::uint64_t hashName(std::string_view s) noexcept {
-    std::uint64_t h = 1469598103934665603ull;
-    for (const char c : s) h = (h ^ uc(c)) * 1099511628211ull;
-    return h ^ (h >> 29);
 }
 
 // Working storage reused by every parse on the thread: members and elements
@@ -112,6 +107,9 @@ private:
     // end, a "/*" comment at the next "*/"; a lone slash or star is skipped.
     void skipChar() {
         if (p_ < end_ && kTables.skip[uc(*p_)] == kSignificant) return;
+        skipBlankRun();
+        if (p_ >= end_ || kTables.skip[uc(*p_)] == kSignificant) return;
+        // Comments or parentheses: the full rules.
         bool commentStart = false, inComment = false, longComment = false;
         for (; p_ < end_; ++p_) {
             const char c = *p_;
@@ -151,6 +149,32 @@ private:
                     break;
             }
         }
+    }
+
+    // Spaces, tabs and line ends, 16 at a time: the indentation of
+    // pretty-printed text. Outside a comment they change no state.
+    void skipBlankRun() {
+#if defined(__SSE2__)
+        const __m128i space = _mm_set1_epi8(' ');
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        while (p_ < end_) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+            const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)),
+                                               _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
+            if (mask) {
+                p_ += __builtin_ctz(mask);
+                if (p_ > end_) p_ = end_;
+                return;
+            }
+            p_ += 16;
+        }
+        p_ = end_;
+#else
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+#endif
     }
 
     // False when reading the value failed: the enclosing container stops.
@@ -203,8 +227,10 @@ private:
             const std::string_view name = parseKey();
             Node value;
             if (!parseValue(value, depth)) break;
-            if (isRepeatedName(mark, name, index, depth)) break;
-            members.push_back(Member{name.data(), static_cast<std::uint32_t>(name.size()), value});
+            const Member member{name.data(), static_cast<std::uint32_t>(name.size()),
+                                nameFingerprint(name.data(), name.size()), value};
+            if (isRepeatedName(mark, member, index, depth)) break;
+            members.push_back(member);
             if (index.table) index.insert(members, mark, members.size() - 1 - mark);
         }
         out.object = finishObject(mark);
@@ -248,8 +274,7 @@ private:
         if (p_ < end_ && (*p_ == '"' || *p_ == '\'')) {
             const char quote = *p_;
             const char* start = p_ + 1;
-            const char* q = start;
-            while (q < end_ && !kTables.keyStop[uc(*q)]) ++q;
+            const char* q = scanKey(start);
             if (q < end_ && *q == quote) {
                 p_ = q + 1;
                 skipChar();
@@ -290,6 +315,33 @@ private:
             ++p_;
         }
         return {doc_.arena().copyText(name.data(), name.size()), name.size()};
+    }
+
+    // First quote (of either kind) or blank at or after p, or end_.
+    const char* scanKey(const char* p) const {
+#if defined(__SSE2__)
+        const __m128i dq = _mm_set1_epi8('"');
+        const __m128i sq = _mm_set1_epi8('\'');
+        const __m128i space = _mm_set1_epi8(' ');
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        while (p < end_) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i hit = _mm_or_si128(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq)), _mm_cmpeq_epi8(v, space)),
+                _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+            if (const int mask = _mm_movemask_epi8(hit)) {
+                const char* found = p + __builtin_ctz(static_cast<unsigned>(mask));
+                return found < end_ ? found : end_;
+            }
+            p += 16;
+        }
+        return end_;
+#else
+        while (p < end_ && !kTables.keyStop[uc(*p)]) ++p;
+        return p;
+#endif
     }
 
     // First quote or backslash at or after p (end_ when there is none).
@@ -395,17 +447,107 @@ private:
         out.length = static_cast<std::uint32_t>(size);
     }
 
+    // A number is the run of characters from "+-0123456789.eE"; it is a
+    // double when the run holds ".", "e" or "E", a 32-bit integer otherwise.
+    // The run is read in one pass that also checks its form and gathers up
+    // to 19 significant digits.
     bool parseNumber(Node& out) {
         skipChar();
-        const char* start = p_;
-        bool isDouble = false;
-        while (p_ < end_ && kTables.numberChar[uc(*p_)]) {
-            isDouble |= (*p_ == '.' || *p_ == 'e' || *p_ == 'E');
-            ++p_;
-        }
         out = Node{};
+        const char* start = p_;
+        const char* p = p_;
+        if (p < end_ && (*p == '+' || *p == '-')) ++p;
+        const bool negative = p > start && *start == '-';
+        DigitRun run;
+        readDigits(p, run, false);
+        bool isDouble = false;
+        bool wellFormed = true;
+        if (p < end_ && *p == '.') {
+            isDouble = true;
+            ++p;
+            readDigits(p, run, true);
+        }
+        wellFormed = run.any;
+        if (p < end_ && (*p == 'e' || *p == 'E')) {
+            isDouble = true;
+            ++p;
+            bool negativeExponent = false;
+            if (p < end_ && (*p == '+' || *p == '-')) negativeExponent = (*p++ == '-');
+            if (p >= end_ || *p < '0' || *p > '9') wellFormed = false;
+            int value = 0;
+            for (; p < end_ && *p >= '0' && *p <= '9'; ++p)
+                if (value < 100000) value = value * 10 + (*p - '0');
+            run.exponent += negativeExponent ? -value : value;
+        }
+        if (p < end_ && kTables.numberChar[uc(*p)]) {
+            // More of the run after a complete form: the text is malformed.
+            wellFormed = false;
+            while (p < end_ && kTables.numberChar[uc(*p)]) ++p;
+        }
+        p_ = p;
         if (p_ >= end_) return true;  // ran into the end of the text: unset
-        return isDouble ? toDouble(start, p_, out) : toInteger(start, p_, out);
+        if (!wellFormed) return false;
+        if (!isDouble) return toInteger(start, p, out);
+
+        double value = 0;
+        if (run.exact && decimalToDouble(run.digits, run.exponent, value)) {
+            out.kind = Kind::Double;
+            out.number = negative ? -value : value;
+            return true;
+        }
+        return toDouble(start, p, out);
+    }
+
+    struct DigitRun {
+        std::uint64_t digits = 0;
+        int count = 0;     // digits taken, leading zeros included
+        int exponent = 0;  // of the last digit taken
+        bool any = false;
+        bool exact = true;  // false when digits had to be dropped
+    };
+
+    // Digits, up to eight per step without a branch per digit. The padding
+    // after the text makes the 8-byte loads safe, and it holds no digits.
+    void readDigits(const char*& p, DigitRun& run, bool fraction) const {
+        static constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
+                                                   100000, 1000000, 10000000, 100000000};
+        for (;;) {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, p, 8);
+            // A byte is a digit when its high nibble is 3 and adding 6 keeps it so.
+            const std::uint64_t nonDigit = ((chunk & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
+                                           (((chunk + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) ^
+                                            0x3030303030303030ull);
+            const int n = nonDigit ? (__builtin_ctzll(nonDigit) >> 3) : 8;
+            if (n == 0) return;
+            run.any = true;
+            if (run.count + n > 19) {
+                // More digits than 64 bits hold exactly: keep the first 19.
+                for (int i = 0; i < n; ++i, ++p) {
+                    if (run.count < 19) {
+                        run.digits = run.digits * 10 + static_cast<unsigned>(*p - '0');
+                        ++run.count;
+                        run.exponent -= fraction ? 1 : 0;
+                    } else {
+                        run.exact = false;
+                    }
+                }
+                if (n < 8) return;
+                continue;
+            }
+            // The n digits moved to the top, "0" below them: an 8-digit number.
+            std::uint64_t digits8 = n == 8 ? chunk : (chunk << (8 * (8 - n))) | (0x3030303030303030ull >> (8 * n));
+            digits8 -= 0x3030303030303030ull;
+            digits8 = (digits8 * 10) + (digits8 >> 8);
+            digits8 = (((digits8 & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+                       (((digits8 >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+                      32;
+            run.digits = run.digits * kPow10[n] + digits8;
+            run.count += n;
+            run.exponent -= fraction ? n : 0;
+            p += n;
+            if (n < 8) return;
+        }
     }
 
     static bool toInteger(const char* s, const char* e, Node& out) {
@@ -425,20 +567,18 @@ private:
         return true;
     }
 
+    // The general conversion of a well-formed double: many digits or a far
+    // exponent.
     static bool toDouble(const char* s, const char* e, Node& out) {
-        if (s < e && *s == '+') {
-            ++s;
-            if (s < e && (*s == '+' || *s == '-')) return false;
-        }
+        const char* from = s + (*s == '+');
         double value = 0;
-        const auto [end, ec] = std::from_chars(s, e, value);
-        if (end != e) return false;
-        if (ec == std::errc::result_out_of_range) {
+        const auto result = std::from_chars(from, e, value);
+        if (result.ec == std::errc::result_out_of_range) {
             // Too large fails like the platform conversion; too small is 0.
-            const std::string copy(s, e);
+            const std::string copy(from, e);
             value = std::strtod(copy.c_str(), nullptr);
             if (std::isinf(value)) return false;
-        } else if (ec != std::errc()) {
+        } else if (result.ec != std::errc() || result.ptr != e) {
             return false;
         }
         out.kind = Kind::Double;
@@ -469,7 +609,8 @@ private:
         }
     }
 
-    // Open-addressing index over the members of one object, by position.
+    // Open-addressing index over the members of one object, by position,
+    // hashed by the names' fingerprints.
     struct NameIndex {
         std::vector<std::uint32_t>* table = nullptr;
         std::size_t mask = 0;
@@ -480,43 +621,56 @@ private:
             if (count * 2 > t.size()) {
                 t.assign(t.size() * 2, 0);
                 mask = t.size() - 1;
-                for (std::size_t i = 0; i < count; ++i) place(members[mark + i].nameView(), i);
+                for (std::size_t i = 0; i < count; ++i) place(members[mark + i].fingerprint, i);
                 return;
             }
-            place(members[mark + position].nameView(), position);
+            place(members[mark + position].fingerprint, position);
         }
-        void place(std::string_view name, std::size_t position) {
-            std::size_t slot = hashName(name) & mask;
+        static std::size_t slotOf(std::uint32_t fingerprint) { return fingerprint * 0x9E3779B1u; }
+        void place(std::uint32_t fingerprint, std::size_t position) {
+            std::size_t slot = slotOf(fingerprint) & mask;
             while ((*table)[slot] != 0) slot = (slot + 1) & mask;
             (*table)[slot] = static_cast<std::uint32_t>(position + 1);
         }
-        bool contains(const std::vector<Member>& members, std::size_t mark, std::string_view name) const {
-            std::size_t slot = hashName(name) & mask;
+        bool contains(const std::vector<Member>& members, std::size_t mark, const Member& m) const {
+            std::size_t slot = slotOf(m.fingerprint) & mask;
             while (const std::uint32_t entry = (*table)[slot]) {
-                if (members[mark + entry - 1].nameView() == name) return true;
+                if (sameName(members[mark + entry - 1], m)) return true;
                 slot = (slot + 1) & mask;
             }
             return false;
         }
     };
 
-    bool isRepeatedName(std::size_t mark, std::string_view name, NameIndex& index, int depth) {
+    static bool sameName(const Member& a, const Member& b) {
+        return a.fingerprint == b.fingerprint && a.nameLength == b.nameLength &&
+               std::memcmp(a.name, b.name, a.nameLength) == 0;
+    }
+
+    // Length and fingerprint side by side: one comparison per member.
+    static std::uint64_t nameKey(const Member& m) {
+        return (static_cast<std::uint64_t>(m.fingerprint) << 32) | m.nameLength;
+    }
+
+    // Kept out of line so that the key stays in a register while it scans.
+    [[gnu::noinline]] static bool scanForName(const Member* first, const Member* last, const Member& m) {
+        const std::uint64_t key = nameKey(m);
+        for (; first != last; ++first)
+            if (nameKey(*first) == key && std::memcmp(first->name, m.name, m.nameLength) == 0) return true;
+        return false;
+    }
+
+    bool isRepeatedName(std::size_t mark, const Member& m, NameIndex& index, int depth) {
         const std::vector<Member>& members = scratch_.members;
         const std::size_t count = members.size() - mark;
         if (!index.table) {
-            if (count < kLinearScanLimit) {
-                for (std::size_t i = mark; i < members.size(); ++i)
-                    if (members[i].nameLength == name.size() &&
-                        std::memcmp(members[i].name, name.data(), name.size()) == 0)
-                        return true;
-                return false;
-            }
+            if (count < kLinearScanLimit) return scanForName(members.data() + mark, members.data() + members.size(), m);
             index.table = &scratch_.nameIndexes[static_cast<std::size_t>(depth)];
             index.table->assign(kLinearScanLimit * 4, 0);
             index.mask = index.table->size() - 1;
-            for (std::size_t i = 0; i < count; ++i) index.place(members[mark + i].nameView(), i);
+            for (std::size_t i = 0; i < count; ++i) index.place(members[mark + i].fingerprint, i);
         }
-        return index.contains(members, mark, name);
+        return index.contains(members, mark, m);
     }
 
     ObjectBody* finishObject(std::size_t mark) {

@@ -5,6 +5,14 @@
 
 namespace zan_pos::json {
 
+namespace {
+bool isPlainInteger(const char* text, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+        if (text[i] == '.' || text[i] == 'E') return false;
+    return true;
+}
+}  // namespace
+
 void writeNode(OutBuffer& out, const Node& node) {
     switch (node.kind) {
         case Kind::Unset: return;
@@ -14,7 +22,19 @@ void writeNode(OutBuffer& out, const Node& node) {
             else out.append("false", 5);
             return;
         case Kind::Integer: out.commit(writeInteger(node.integer, out.reserve(kNumberTextMax))); return;
-        case Kind::Double: out.commit(writeDouble(node.number, out.reserve(kNumberTextMax))); return;
+        case Kind::Double: {
+            char* o = out.reserve(kNumberTextMax + 2);
+            std::size_t n = writeDouble(node.number, o);
+            // A whole number beyond the 32-bit range would read back as an
+            // integer that does not fit, and end its object: mark it as a
+            // double so that the document survives a round trip.
+            if ((node.number >= 2147483648.0 || node.number < -2147483648.0) && isPlainInteger(o, n)) {
+                o[n++] = '.';
+                o[n++] = '0';
+            }
+            out.commit(n);
+            return;
+        }
         case Kind::Text:
             out.put('"');
             appendEncoded(out, node.textView());

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "frame/variant.h"
 
@@ -84,7 +85,13 @@ std::size_t writeDouble(double value, char* out) {
     int exponent = 0;
     auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
     int count = splitScientific(buffer, result.ptr, digits, exponent);
-    if (count > kSignificant) {
+    if (magnitude < std::numeric_limits<double>::min()) {
+        // Subnormals carry fewer than 53 bits: their shortest digits say
+        // nothing about the 15-digit rounding of the exact value.
+        result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
+                               kSignificant - 1);
+        count = splitScientific(buffer, result.ptr, digits, exponent);
+    } else if (count > kSignificant) {
         // The shortest digits round to the same 15 as the exact value, except
         // when they end in an exact half: then ask for the exact rounding.
         if (count == kSignificant + 1 && digits[kSignificant] == '5') {

@@ -1,0 +1,72 @@
+// Writing a loaded document back as JSON text: ours (mtdToString) against
+// RapidJSON's Writer and nlohmann/json's dump(), on the same documents.
+
+#include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <nlohmann/json.hpp>
+
+#include "bench_data.h"
+#include "json/cls_json.h"
+
+namespace {
+
+using zan_pos::bench::NamedText;
+
+void ours(benchmark::State& state, const std::string* text) {
+    zan_pos::clsJSON json;
+    json.load(*text);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string out = json.mtdToString();
+        bytes = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["out_bytes"] = static_cast<double>(bytes);
+}
+
+void rapidjsonWriter(benchmark::State& state, const std::string* text) {
+    rapidjson::Document d;
+    d.Parse(text->c_str(), text->size());
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        d.Accept(writer);
+        // The same hand-over as ours: the text as a std::string.
+        const std::string out(buffer.GetString(), buffer.GetSize());
+        bytes = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["out_bytes"] = static_cast<double>(bytes);
+}
+
+void nlohmannDump(benchmark::State& state, const std::string* text) {
+    const auto doc = nlohmann::ordered_json::parse(*text);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string out = doc.dump();
+        bytes = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["out_bytes"] = static_cast<double>(bytes);
+}
+
+const bool registered = [] {
+    static std::vector<NamedText> inputs = zan_pos::bench::sharedDocuments();
+    static const std::string recordList = zan_pos::bench::recordListText(5 << 20);
+    inputs.push_back({"record_list", recordList});
+    static const std::string plain = zan_pos::bench::withoutParentheses(recordList);
+    for (const NamedText& input : inputs) {
+        const std::string* text = &input.text;
+        const std::string* peerText = input.name == "record_list" ? &plain : text;
+        benchmark::RegisterBenchmark(("Write/" + input.name + "/ours").c_str(), ours, text);
+        benchmark::RegisterBenchmark(("Write/" + input.name + "/rapidjson").c_str(), rapidjsonWriter, peerText);
+        benchmark::RegisterBenchmark(("Write/" + input.name + "/nlohmann").c_str(), nlohmannDump, peerText);
+    }
+    return true;
+}();
+
+}  // namespace

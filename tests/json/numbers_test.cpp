@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "frame/variant.h"
+#include "json/decimal_to_double.h"
+#include "json/number_text.h"
+#include "json_test_support.h"
+
+namespace zan_pos {
+namespace {
+
+// The fast double writer must give formatDouble's text byte for byte.
+TEST(JsonNumbers, DoubleTextMatchesTheDefaultConversion) {
+    std::mt19937_64 random(12345);
+    std::vector<double> values = {0.1, 0.5, 1, 1.5, 100, 1e15, 1e14, 999999999999999.0, 1e-5, 1e-4, 0.00012345,
+                                  123456789012345678.0, 5e-324, 1.7976931348623157e308, 2.5, 0.3, 1.0 / 3,
+                                  9.9999999999999995e14, 0.000099999999999999995, 4.35, 2.675, 1e21, 1e22};
+    for (int i = 0; i < 300000; ++i) {
+        const std::uint64_t bits = random();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v)) continue;
+        values.push_back(v);
+        // Short decimals, the usual content of documents, and their halves.
+        values.push_back(static_cast<double>(static_cast<std::int64_t>(random() % 2000000) - 1000000) /
+                         std::pow(10.0, static_cast<int>(random() % 12)));
+        char text[40];
+        std::snprintf(text, sizeof text, "%.16g", static_cast<double>(random() % 1000000) / 7.0);
+        values.push_back(std::strtod(text, nullptr));
+    }
+    int mismatches = 0;
+    for (const double v : values) {
+        for (const double signed_ : {v, -v}) {
+            char buffer[json::kNumberTextMax];
+            const std::string fast(buffer, json::writeDouble(signed_, buffer));
+            const std::string reference = formatDouble(signed_);
+            if (fast != reference && ++mismatches < 10) ADD_FAILURE() << reference << " written as " << fast;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// The fast decimal conversion must round exactly as the general one does.
+TEST(JsonNumbers, DecimalConversionRoundsToNearest) {
+    std::mt19937_64 random(777);
+    int converted = 0;
+    for (int i = 0; i < 400000; ++i) {
+        const int digitCount = 1 + static_cast<int>(random() % 19);
+        std::string digits;
+        for (int d = 0; d < digitCount; ++d) digits.push_back(static_cast<char>('0' + random() % 10));
+        // Halfway cases: digits ending in 5 after a run of zeros are frequent ties.
+        if (i % 7 == 0) digits = digits.substr(0, digits.size() / 2) + "5" + std::string(digits.size() / 2, '0');
+        const int exponent = static_cast<int>(random() % 45) - 22;
+        std::uint64_t w = 0;
+        for (const char c : digits) w = w * 10 + static_cast<unsigned>(c - '0');
+        double fast = 0;
+        if (!json::decimalToDouble(w, exponent, fast)) continue;
+        ++converted;
+        const std::string text = digits + "e" + std::to_string(exponent);
+        double reference = 0;
+        std::from_chars(text.data(), text.data() + text.size(), reference);
+        ASSERT_EQ(fast, reference) << text;
+    }
+    EXPECT_GT(converted, 300000);
+}
+
+// Random number texts through the parser against the C library's reading.
+TEST(JsonNumbers, ParserReadsRandomNumbersExactly) {
+    std::mt19937_64 random(4242);
+    auto digitsOf = [&](int n) {
+        std::string d;
+        for (int i = 0; i < n; ++i) d.push_back(static_cast<char>('0' + random() % 10));
+        return d;
+    };
+    for (int i = 0; i < 100000; ++i) {
+        std::string text = (random() % 3 == 0) ? "-" : "";
+        text += digitsOf(static_cast<int>(random() % 12));
+        const bool point = random() % 4 != 0;
+        if (point) text += "." + digitsOf(static_cast<int>(random() % 20));
+        const bool exponent = random() % 3 == 0;
+        if (exponent) text += (random() % 2 ? "e" : "E") + std::string(random() % 2 ? "-" : "") +
+                              std::to_string(random() % 330);
+        if (!point && !exponent) continue;
+        auto json = testing_json::loadJson("[" + text + "]");
+        const json::Node& root = json->document()->root();
+        char* end = nullptr;
+        const double expected = std::strtod(text.c_str(), &end);
+        const bool valid = end == text.c_str() + text.size() && text.find_first_of("0123456789") != std::string::npos &&
+                           !std::isinf(expected);
+        if (!valid) {
+            EXPECT_EQ(root.array->size, 0u) << text;
+            continue;
+        }
+        ASSERT_EQ(root.array->size, 1u) << text;
+        EXPECT_EQ(root.array->items[0].number, expected) << text;
+    }
+}
+
+// Through the parser: numbers keep their exact values and their kinds.
+TEST(JsonNumbers, ParsedNumbersKeepTheirValues) {
+    auto json = testing_json::loadJson(
+        "{'a':-65.613616999999977,'b':43.420273000000009,'c':0.000001,'d':-0.0,'e':123456789012345678901234.0,"
+        "'f':1.7976931348623157e308,'g':2.2250738585072014e-308,'h':4.9e-324,'i':.5,'j':5.,'k':1e-400}");
+    const json::Node& root = json->document()->root();
+    const double expected[] = {-65.613616999999977,     43.420273000000009, 0.000001, -0.0, 123456789012345678901234.0,
+                               1.7976931348623157e308, 2.2250738585072014e-308, 4.9e-324, 0.5, 5.0, 0.0};
+    ASSERT_EQ(root.object->size, std::size(expected));
+    for (std::uint32_t i = 0; i < root.object->size; ++i) {
+        EXPECT_EQ(root.object->items[i].value.kind, json::Kind::Double) << i;
+        EXPECT_EQ(root.object->items[i].value.number, expected[i]) << i;
+    }
+    // Whole doubles beyond the 32-bit range are written so that they read back.
+    EXPECT_EQ(testing_json::loadJson("{'a':1e13,'b':2.0}")->mtdToString(), "{\"a\":10000000000000.0,\"b\":2}");
+    EXPECT_EQ(testing_json::loadJson("{\"a\":10000000000000.0}")->mtdGetItem("a"), "10000000000000");
+}
+
+}  // namespace
+}  // namespace zan_pos
