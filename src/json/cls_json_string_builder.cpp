@@ -11,8 +11,6 @@
 namespace zan_pos {
 
 namespace {
-constexpr std::int64_t kMaxBytes = std::numeric_limits<std::int32_t>::max();
-
 char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace
 
@@ -39,17 +37,31 @@ const ClassInfo& clsJSONStringBuilder::describe() {
     return info;
 }
 
-std::size_t clsJSONStringBuilder::utf16Units(std::string_view text) noexcept {
-    return json::utf16Length(text);
+void clsJSONStringBuilder::settle() const {
+    if (countedBytes_ == content_.size()) return;
+    units_ += static_cast<std::int64_t>(json::utf16Length(content_.data() + countedBytes_, content_.size() - countedBytes_));
+    countedBytes_ = content_.size();
+    if (units_ * 2 > capacityBytes_) growTo(units_ * 2);
+}
+
+void clsJSONStringBuilder::appendCounted(std::string_view text) {
+    settle();
+    const std::int64_t units = static_cast<std::int64_t>(json::utf16Length(text));
+    const std::int64_t neededBytes = (units_ + units) * 2;
+    if (neededBytes > capacityBytes_) growTo(neededBytes);
+    content_.append(text.data(), text.size());
+    units_ += units;
+    countedBytes_ = content_.size();
 }
 
 void clsJSONStringBuilder::ChunkSize(std::int32_t characters) {
+    settle();  // growth so far follows the old chunk size
     if (characters <= 0) err::raise(err::kInvalidProcedureCall, "ChunkSize must be at least 1 character");
     if (static_cast<std::int64_t>(characters) * 2 > kMaxBytes) err::raise(err::kOverflow, "ChunkSize");
     chunkBytes_ = characters * 2;
 }
 
-void clsJSONStringBuilder::growTo(std::int64_t neededBytes) {
+void clsJSONStringBuilder::growTo(std::int64_t neededBytes) const {
     const std::int64_t shortfall = neededBytes - capacityBytes_;
     const std::int64_t chunks = (shortfall + chunkBytes_ - 1) / chunkBytes_;
     const std::int64_t capacity = capacityBytes_ + chunks * chunkBytes_;
@@ -62,29 +74,29 @@ void clsJSONStringBuilder::TheString(const std::string& sThis) {
         Clear();
         return;
     }
-    const std::int64_t units = static_cast<std::int64_t>(utf16Units(sThis));
+    settle();
+    const std::int64_t units = static_cast<std::int64_t>(json::utf16Length(sThis));
     if (units * 2 > capacityBytes_) growTo(units * 2);
     content_ = sThis;
     units_ = units;
+    countedBytes_ = content_.size();
 }
 
 void clsJSONStringBuilder::Clear() {
     std::string().swap(content_);
     units_ = 0;
+    countedBytes_ = 0;
     capacityBytes_ = 0;
 }
 
 void clsJSONStringBuilder::AppendNL(const std::string& sThis) {
     // One growth check for the text and its line end together, so that a
     // failure leaves nothing half appended.
-    const std::int64_t units = static_cast<std::int64_t>(utf16Units(sThis)) + 2;
-    const std::int64_t neededBytes = (units_ + units) * 2;
-    if (neededBytes > capacityBytes_) growTo(neededBytes);
-    content_.append(sThis).append("\r\n");
-    units_ += units;
+    appendText(sThis + "\r\n");
 }
 
 std::size_t clsJSONStringBuilder::offsetOf(std::int64_t unitIndex) const {
+    settle();
     if (units_ == static_cast<std::int64_t>(content_.size())) return static_cast<std::size_t>(unitIndex);  // ASCII
     const std::size_t offset = json::byteOffsetOfUnit(content_, static_cast<std::size_t>(unitIndex));
     if (offset == std::string::npos)
@@ -93,26 +105,31 @@ std::size_t clsJSONStringBuilder::offsetOf(std::int64_t unitIndex) const {
 }
 
 void clsJSONStringBuilder::insertText(std::int32_t iIndex, std::string_view text) {
+    settle();
     if (iIndex < 0 || iIndex > units_) err::raise(err::kSubscriptOutOfRange, "Insert");
     const std::size_t offset = offsetOf(iIndex);
-    const std::int64_t units = static_cast<std::int64_t>(utf16Units(text));
+    const std::int64_t units = static_cast<std::int64_t>(json::utf16Length(text));
     const std::int64_t neededBytes = (units_ + units) * 2;
     if (neededBytes > capacityBytes_) growTo(neededBytes);
     content_.insert(offset, text);
     units_ += units;
+    countedBytes_ = content_.size();
 }
 
 void clsJSONStringBuilder::Remove(std::int32_t iIndex, std::int32_t lLen) {
+    settle();
     if (iIndex < 0 || lLen < 0 || static_cast<std::int64_t>(iIndex) + lLen > units_)
         err::raise(err::kSubscriptOutOfRange, "Remove");
     const std::size_t from = offsetOf(iIndex);
     const std::size_t to = offsetOf(static_cast<std::int64_t>(iIndex) + lLen);
     content_.erase(from, to - from);
     units_ -= lLen;
+    countedBytes_ = content_.size();
 }
 
 std::int32_t clsJSONStringBuilder::Find(const std::string& sToFind, std::int32_t lStartIndex,
                                         std::int32_t compare) const {
+    settle();
     const std::int64_t start = std::max<std::int64_t>(lStartIndex, 1);
     if (content_.empty() || start > units_) return 0;
     if (sToFind.empty()) return static_cast<std::int32_t>(start);
@@ -136,6 +153,7 @@ std::int32_t clsJSONStringBuilder::Find(const std::string& sToFind, std::int32_t
 }
 
 void clsJSONStringBuilder::HeapMinimize() {
+    settle();
     const std::int64_t contentBytes = units_ * 2;
     const std::int64_t spare = capacityBytes_ - contentBytes;
     if (spare <= chunkBytes_) return;

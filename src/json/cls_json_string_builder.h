@@ -13,15 +13,24 @@ namespace zan_pos {
 // reported capacity grows in whole chunks (8192 characters unless changed).
 //
 // The content itself is kept as UTF-8 in storage that grows geometrically,
-// so appending stays as cheap as appending to a std::string; the published
-// capacity is bookkeeping that follows the chunk rule exactly.
+// so appending stays as cheap as appending to a std::string. The published
+// sizes are bookkeeping that follows the chunk rule exactly; an append that
+// cannot reach the 2 GB limit leaves the counting of its characters to the
+// next member that needs the sizes (the chunk rule gives the same capacity
+// however the appends are grouped).
 class clsJSONStringBuilder : public Object {
 public:
     static const ClassInfo& describe();
     const ClassInfo& classInfo() const override { return describe(); }
 
-    std::int32_t Length() const { return static_cast<std::int32_t>(units_); }
-    std::int32_t Capacity() const { return capacityBytes_ / 2; }
+    std::int32_t Length() const {
+        settle();
+        return static_cast<std::int32_t>(units_);
+    }
+    std::int32_t Capacity() const {
+        settle();
+        return capacityBytes_ / 2;
+    }
     std::int32_t ChunkSize() const { return chunkBytes_ / 2; }
     // Raises Invalid procedure call (5) for a size of 0 or below, which would
     // make any growth impossible, and Overflow (6) when the size in bytes
@@ -46,25 +55,33 @@ public:
     const std::string& view() const noexcept { return content_; }
 
     void appendText(std::string_view text) {
-        const std::int64_t units = static_cast<std::int64_t>(json::utf16Length(text));
-        const std::int64_t neededBytes = (units_ + units) * 2;
-        if (neededBytes > capacityBytes_) growTo(neededBytes);
-        content_.append(text.data(), text.size());
-        units_ += units;
+        // Characters never outnumber bytes: while bytes (and one more chunk)
+        // stay below 2 GB, no count can overflow and counting can wait.
+        if ((static_cast<std::int64_t>(content_.size() + text.size())) * 2 + chunkBytes_ <= kMaxBytes) {
+            content_.append(text.data(), text.size());
+            return;
+        }
+        appendCounted(text);
     }
 
 private:
-    static std::size_t utf16Units(std::string_view text) noexcept;
+    static constexpr std::int64_t kMaxBytes = 0x7FFFFFFF;
+
+    // Counts the characters appended since the last count and applies the
+    // growth they need.
+    void settle() const;
+    void appendCounted(std::string_view text);
     // Raises the published capacity by the fewest whole chunks that reach
     // `neededBytes`; raises Overflow and changes nothing past 2 GB.
-    void growTo(std::int64_t neededBytes);
+    void growTo(std::int64_t neededBytes) const;
     void insertText(std::int32_t iIndex, std::string_view text);
     // Byte offset of a character index already checked against Length.
     std::size_t offsetOf(std::int64_t unitIndex) const;
 
     std::string content_;
-    std::int64_t units_ = 0;
-    std::int32_t capacityBytes_ = 0;
+    mutable std::size_t countedBytes_ = 0;  // the part of content_ counted in units_
+    mutable std::int64_t units_ = 0;
+    mutable std::int32_t capacityBytes_ = 0;
     std::int32_t chunkBytes_ = 16384;
 };
 

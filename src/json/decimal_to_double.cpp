@@ -50,6 +50,62 @@ bool compareWithUpperHalf(std::uint64_t digits, int k, std::uint64_t bits, int& 
     return true;
 }
 
+// Reciprocals of 5^k scaled into [2^127, 2^128): floor(2^(127 + L) / 5^k),
+// L the bit length of 5^k. Truncated, so a product with them is low by less
+// than the multiplier.
+struct Reciprocal {
+    u128 value;
+    int shift;  // 127 + L
+};
+
+constexpr Reciprocal reciprocalOfFive(int k) {
+    const std::uint64_t d = powerOfFive(k);
+    int length = 0;
+    for (std::uint64_t v = d; v; v >>= 1) ++length;
+    const u128 high = (u128{1} << (63 + length)) / d;
+    const u128 rest = (u128{1} << (63 + length)) % d;
+    return {(high << 64) | ((rest << 64) / d), 127 + length};
+}
+
+constexpr Reciprocal kReciprocals[] = {
+    reciprocalOfFive(0),  reciprocalOfFive(1),  reciprocalOfFive(2),  reciprocalOfFive(3),  reciprocalOfFive(4),
+    reciprocalOfFive(5),  reciprocalOfFive(6),  reciprocalOfFive(7),  reciprocalOfFive(8),  reciprocalOfFive(9),
+    reciprocalOfFive(10), reciprocalOfFive(11), reciprocalOfFive(12), reciprocalOfFive(13), reciprocalOfFive(14),
+    reciprocalOfFive(15), reciprocalOfFive(16), reciprocalOfFive(17), reciprocalOfFive(18), reciprocalOfFive(19),
+    reciprocalOfFive(20), reciprocalOfFive(21), reciprocalOfFive(22)};
+
+// digits / 10^k from one 64 x 128-bit product. False when the bits that
+// decide the rounding are too close to call (a possible tie, or a carry the
+// truncated reciprocal might hide); the exact comparison then decides.
+bool divideByPowerOfTen(std::uint64_t digits, int k, double& out) {
+    const Reciprocal& r = kReciprocals[k];
+    const int leadingZeros = __builtin_clzll(digits);
+    const std::uint64_t w = digits << leadingZeros;
+    const u128 low = static_cast<u128>(w) * static_cast<std::uint64_t>(r.value);
+    const u128 high = static_cast<u128>(w) * static_cast<std::uint64_t>(r.value >> 64);
+    const u128 middle = (low >> 64) + static_cast<std::uint64_t>(high);
+    const std::uint64_t p1 = static_cast<std::uint64_t>(middle);
+    const std::uint64_t p2 = static_cast<std::uint64_t>(high >> 64) + static_cast<std::uint64_t>(middle >> 64);
+
+    const int top = static_cast<int>(p2 >> 63);  // the product's leading bit is 190 + top
+    const int dropped = 9 + top;                 // bits of p2 below the 53 bits and the rounding bit
+    const std::uint64_t droppedMask = (std::uint64_t{1} << dropped) - 1;
+    const std::uint64_t below = p2 & droppedMask;
+    if ((below == 0 && p1 == 0) || (below == droppedMask && p1 == ~std::uint64_t{0})) return false;
+
+    const std::uint64_t withRound = p2 >> dropped;  // 54 bits
+    std::uint64_t mantissa = (withRound >> 1) + (withRound & 1);
+    int exponent = 190 + top - leadingZeros - r.shift - k;
+    if (mantissa == kTwoTo53) {
+        mantissa >>= 1;
+        ++exponent;
+    }
+    const std::uint64_t bits =
+        (static_cast<std::uint64_t>(exponent + 1023) << 52) | (mantissa & ((std::uint64_t{1} << 52) - 1));
+    out = std::bit_cast<double>(bits);
+    return true;
+}
+
 }  // namespace
 
 bool decimalToDouble(std::uint64_t digits, int exponent, double& out) noexcept {
@@ -65,6 +121,7 @@ bool decimalToDouble(std::uint64_t digits, int exponent, double& out) noexcept {
         return true;
     }
     if (exponent >= 0) return false;
+    if (divideByPowerOfTen(digits, -exponent, out)) return true;
     // A first guess within a few units in the last place, then the exact
     // comparisons with the halfway points pick the nearest double.
     const int k = -exponent;

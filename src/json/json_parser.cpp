@@ -92,11 +92,11 @@ public:
         skipChar();
         if (p_ >= end_) return false;
         if (*p_ == '{') {
-            parseObject(doc_.root_, 1);
+            doc_.root_ = parseObject(1);
             return true;
         }
         if (*p_ == '[') {
-            parseArray(doc_.root_, 1);
+            doc_.root_ = parseArray(1);
             return true;
         }
         return false;
@@ -177,39 +177,43 @@ private:
 #endif
     }
 
-    // False when reading the value failed: the enclosing container stops.
-    bool parseValue(Node& out, int depth) {
+    // Every reader returns its node by value, built in registers: a node
+    // assembled field by field in memory and then copied whole would stall
+    // on the copy. A failure sets failed_; the enclosing container stops.
+    Node parseValue(int depth) {
         skipChar();
-        if (p_ >= end_) {
-            out = Node{};  // a number running into the end of the text: unset
-            return true;
-        }
+        if (p_ >= end_) return Node{};  // a number running into the end of the text: unset
         switch (*p_) {
             case '{':
-                if (depth >= kMaxDepth) return false;
-                parseObject(out, depth + 1);
-                return true;
+                if (depth >= kMaxDepth) return fail();
+                return parseObject(depth + 1);
             case '[':
-                if (depth >= kMaxDepth) return false;
-                parseArray(out, depth + 1);
-                return true;
+                if (depth >= kMaxDepth) return fail();
+                return parseArray(depth + 1);
             case '"':
-            case '\'': parseString(out); return true;
+            case '\'': return parseString();
             case 't':
-            case 'f': parseBoolean(out); return true;
-            case 'n': parseNull(out); return true;
-            default: return parseNumber(out);
+            case 'f': return parseBoolean();
+            case 'n': return parseNull();
+            default: return parseNumber();
         }
     }
 
-    void parseObject(Node& out, int depth) {
-        out = Node{};
-        out.kind = Kind::Object;
+    Node fail() {
+        failed_ = true;
+        return Node{};
+    }
+
+    // Clears and reports a failure of the value just read.
+    bool takeFailure() {
+        const bool failed = failed_;
+        failed_ = false;
+        return failed;
+    }
+
+    Node parseObject(int depth) {
         skipChar();
-        if (p_ >= end_ || *p_ != '{') {
-            out.object = finishObject(scratch_.members.size());
-            return;
-        }
+        if (p_ >= end_ || *p_ != '{') return objectNode(finishObject(scratch_.members.size()));
         ++p_;
         std::vector<Member>& members = scratch_.members;
         const std::size_t mark = members.size();
@@ -225,25 +229,20 @@ private:
                 skipChar();
             }
             const std::string_view name = parseKey();
-            Node value;
-            if (!parseValue(value, depth)) break;
+            const Node value = parseValue(depth);
+            if (takeFailure()) break;
             const Member member{name.data(), static_cast<std::uint32_t>(name.size()),
                                 nameFingerprint(name.data(), name.size()), value};
             if (isRepeatedName(mark, member, index, depth)) break;
             members.push_back(member);
             if (index.table) index.insert(members, mark, members.size() - 1 - mark);
         }
-        out.object = finishObject(mark);
+        return objectNode(finishObject(mark));
     }
 
-    void parseArray(Node& out, int depth) {
-        out = Node{};
-        out.kind = Kind::Array;
+    Node parseArray(int depth) {
         skipChar();
-        if (p_ >= end_ || *p_ != '[') {
-            out.array = finishArray(scratch_.elements.size());
-            return;
-        }
+        if (p_ >= end_ || *p_ != '[') return arrayNode(finishArray(scratch_.elements.size()));
         ++p_;
         const std::size_t mark = scratch_.elements.size();
         for (;;) {
@@ -257,14 +256,46 @@ private:
                 skipChar();
             }
             const char* before = p_;
-            Node value;
-            if (!parseValue(value, depth)) break;
+            const Node value = parseValue(depth);
+            if (takeFailure()) break;
             // A value that consumed nothing (the end of an open array, an
             // invalid literal) would repeat for ever: the array ends there.
             if (p_ == before) break;
             scratch_.elements.push_back(value);
         }
-        out.array = finishArray(mark);
+        return arrayNode(finishArray(mark));
+    }
+
+    static Node objectNode(ObjectBody* body) {
+        Node n;
+        n.kind = Kind::Object;
+        n.object = body;
+        return n;
+    }
+    static Node arrayNode(ArrayBody* body) {
+        Node n;
+        n.kind = Kind::Array;
+        n.array = body;
+        return n;
+    }
+    static Node textNode(const char* data, std::size_t size) {
+        Node n;
+        n.kind = Kind::Text;
+        n.length = static_cast<std::uint32_t>(size);
+        n.text = data;
+        return n;
+    }
+    static Node doubleNode(double value) {
+        Node n;
+        n.kind = Kind::Double;
+        n.number = value;
+        return n;
+    }
+    static Node integerNode(std::int32_t value) {
+        Node n;
+        n.kind = Kind::Integer;
+        n.integer = value;
+        return n;
     }
 
     // The member name: quotes are never part of it, blanks are dropped even
@@ -366,7 +397,7 @@ private:
 #endif
     }
 
-    void parseString(Node& out) {
+    Node parseString() {
         skipChar();
         const char quote = *p_;
         ++p_;
@@ -375,9 +406,8 @@ private:
         if (hit >= end_ || *hit == quote) {
             // No escape: the text stays where it is. An unterminated string
             // keeps what was read.
-            setText(out, start, static_cast<std::size_t>(hit - start));
             p_ = hit < end_ ? hit + 1 : end_;
-            return;
+            return textNode(start, static_cast<std::size_t>(hit - start));
         }
         std::string& text = scratch_.text;
         text.assign(start, hit);
@@ -422,7 +452,7 @@ private:
                 default: break;  // the character after the backslash is read as it is
             }
         }
-        setText(out, doc_.arena().copyText(text.data(), text.size()), text.size());
+        return textNode(doc_.arena().copyText(text.data(), text.size()), text.size());
     }
 
     // Advances over `count` UTF-16 code units of the text.
@@ -440,20 +470,13 @@ private:
         }
     }
 
-    static void setText(Node& out, const char* data, std::size_t size) {
-        out = Node{};
-        out.kind = Kind::Text;
-        out.text = data;
-        out.length = static_cast<std::uint32_t>(size);
-    }
 
     // A number is the run of characters from "+-0123456789.eE"; it is a
     // double when the run holds ".", "e" or "E", a 32-bit integer otherwise.
     // The run is read in one pass that also checks its form and gathers up
     // to 19 significant digits.
-    bool parseNumber(Node& out) {
+    Node parseNumber() {
         skipChar();
-        out = Node{};
         const char* start = p_;
         const char* p = p_;
         if (p < end_ && (*p == '+' || *p == '-')) ++p;
@@ -485,17 +508,16 @@ private:
             while (p < end_ && kTables.numberChar[uc(*p)]) ++p;
         }
         p_ = p;
-        if (p_ >= end_) return true;  // ran into the end of the text: unset
-        if (!wellFormed) return false;
-        if (!isDouble) return toInteger(start, p, out);
-
-        double value = 0;
-        if (run.exact && decimalToDouble(run.digits, run.exponent, value)) {
-            out.kind = Kind::Double;
-            out.number = negative ? -value : value;
-            return true;
+        if (p_ >= end_) return Node{};  // ran into the end of the text: unset
+        if (!wellFormed) return fail();
+        if (!isDouble) {
+            std::int32_t value = 0;
+            return toInteger(start, p, value) ? integerNode(value) : fail();
         }
-        return toDouble(start, p, out);
+        double value = 0;
+        if (run.exact && decimalToDouble(run.digits, run.exponent, value))
+            return doubleNode(negative ? -value : value);
+        return toDouble(start, p, value) ? doubleNode(value) : fail();
     }
 
     struct DigitRun {
@@ -550,7 +572,7 @@ private:
         }
     }
 
-    static bool toInteger(const char* s, const char* e, Node& out) {
+    static bool toInteger(const char* s, const char* e, std::int32_t& out) {
         bool negative = false;
         if (s < e && (*s == '+' || *s == '-')) negative = (*s++ == '-');
         if (s == e) return false;
@@ -561,17 +583,14 @@ private:
             if (value > 2147483648ull) return false;
         }
         if (!negative && value > 2147483647ull) return false;
-        out.kind = Kind::Integer;
-        out.integer = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(value)
-                                                         : static_cast<std::int64_t>(value));
+        out = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value));
         return true;
     }
 
     // The general conversion of a well-formed double: many digits or a far
     // exponent.
-    static bool toDouble(const char* s, const char* e, Node& out) {
+    static bool toDouble(const char* s, const char* e, double& value) {
         const char* from = s + (*s == '+');
-        double value = 0;
         const auto result = std::from_chars(from, e, value);
         if (result.ec == std::errc::result_out_of_range) {
             // Too large fails like the platform conversion; too small is 0.
@@ -581,32 +600,34 @@ private:
         } else if (result.ec != std::errc() || result.ptr != e) {
             return false;
         }
-        out.kind = Kind::Double;
-        out.number = value;
         return true;
     }
 
-    void parseBoolean(Node& out) {
+    // An invalid literal reads as false (null: unset) and leaves the
+    // position where it was.
+    Node parseBoolean() {
         skipChar();
-        out = Node{};
-        out.kind = Kind::Boolean;
-        out.boolean = false;
+        Node n;
+        n.kind = Kind::Boolean;
+        n.boolean = false;
         const std::size_t left = static_cast<std::size_t>(end_ - p_);
         if (left >= 4 && std::memcmp(p_, "true", 4) == 0) {
-            out.boolean = true;
+            n.boolean = true;
             p_ += 4;
         } else if (left >= 5 && std::memcmp(p_, "false", 5) == 0) {
             p_ += 5;
         }
+        return n;
     }
 
-    void parseNull(Node& out) {
+    Node parseNull() {
         skipChar();
-        out = Node{};
+        Node n;
         if (end_ - p_ >= 4 && std::memcmp(p_, "null", 4) == 0) {
-            out.kind = Kind::Null;
+            n.kind = Kind::Null;
             p_ += 4;
         }
+        return n;
     }
 
     // Open-addressing index over the members of one object, by position,
@@ -690,7 +711,12 @@ private:
         auto* body = static_cast<ArrayBody*>(doc_.arena().allocate(sizeof(ArrayBody) + sizeof(Node) * count));
         body->items = reinterpret_cast<Node*>(body + 1);
         body->size = body->capacity = static_cast<std::uint32_t>(count);
-        if (count) std::memcpy(static_cast<void*>(body->items), elements.data() + mark, sizeof(Node) * count);
+        // Short arrays (coordinate pairs, say) are copied inline.
+        if (count <= 4) {
+            for (std::size_t i = 0; i < count; ++i) body->items[i] = elements[mark + i];
+        } else {
+            std::memcpy(static_cast<void*>(body->items), elements.data() + mark, sizeof(Node) * count);
+        }
         elements.resize(mark);
         return body;
     }
@@ -699,6 +725,7 @@ private:
     Scratch& scratch_;
     const char* p_ = nullptr;
     const char* end_ = nullptr;
+    bool failed_ = false;
 };
 
 DocumentPtr parseDocument(std::string_view text) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,15 @@ namespace zan_pos::json {
 inline std::size_t utf16Length(const char* data, std::size_t size) noexcept {
     std::size_t units = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) {
+    std::size_t i = 0;
+    // Eight ASCII bytes at a time: the usual content.
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull) break;
+        units += 8;
+    }
+    for (; i < size; ++i) {
         const unsigned char b = p[i];
         units += static_cast<std::size_t>((b & 0xC0) != 0x80) + static_cast<std::size_t>(b >= 0xF0);
     }

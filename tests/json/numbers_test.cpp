@@ -49,7 +49,8 @@ TEST(JsonNumbers, DecimalConversionRoundsToNearest) {
     std::mt19937_64 random(777);
     int converted = 0;
     for (int i = 0; i < 400000; ++i) {
-        const int digitCount = 1 + static_cast<int>(random() % 19);
+        // Half of the cases with 16 to 19 digits: more than 53 bits.
+        const int digitCount = i % 2 ? 16 + static_cast<int>(random() % 4) : 1 + static_cast<int>(random() % 19);
         std::string digits;
         for (int d = 0; d < digitCount; ++d) digits.push_back(static_cast<char>('0' + random() % 10));
         // Halfway cases: digits ending in 5 after a run of zeros are frequent ties.
