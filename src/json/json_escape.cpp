@@ -1,6 +1,7 @@
 #include "json/json_escape.h"
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -42,6 +43,9 @@ constexpr EscapeTable kUnicode(Escaper::Unicode);
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
+// Bytes of input handled per capacity check.
+constexpr std::size_t kSegment = 4096;
+
 inline void writeUnit(char* o, std::uint32_t unit) {
     o[0] = '\\';
     o[1] = 'u';
@@ -79,49 +83,77 @@ inline std::size_t plainRun(const unsigned char* p, std::size_t n) {
     return i;
 }
 
+// Escapes [p, end) into o, which has room for kMaxEscapeGrowth bytes per
+// input byte; returns the end of the output.
+template <Escaper W>
+char* escapeSegment(char* o, const unsigned char* p, const unsigned char* end) {
+    const EscapeTable& table = W == Escaper::Encode ? kEncode : kUnicode;
+    while (p < end) {
+        const std::size_t run = plainRun<W>(p, static_cast<std::size_t>(end - p));
+        std::memcpy(o, p, run);
+        o += run;
+        p += run;
+        if (p >= end) break;
+        const unsigned char c = *p;
+        const char action = table.action[c];
+        if (action > 1) {
+            o[0] = '\\';
+            o[1] = action;
+            o += 2;
+            ++p;
+            continue;
+        }
+        std::uint32_t codePoint = c;
+        std::uint32_t bytes = 1;
+        if (c >= 0xE0 && c < 0xF0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            // The usual non-ASCII character (CJK among them): three bytes.
+            codePoint = ((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+            bytes = codePoint >= 0x800 ? 3 : 1;
+            if (bytes == 1) codePoint = kReplacementChar;
+        } else if (c >= 0x80) {
+            const DecodedChar d = decodeUtf8(p, end);
+            codePoint = d.codePoint;
+            bytes = d.byteCount;
+        }
+        if (codePoint >= 0x10000) {
+            const std::uint32_t v = codePoint - 0x10000;
+            writeUnit(o, 0xD800 + (v >> 10));
+            writeUnit(o + 6, 0xDC00 + (v & 0x3FF));
+            o += 12;
+        } else {
+            writeUnit(o, codePoint);
+            o += 6;
+        }
+        p += bytes;
+    }
+    return o;
+}
+
 template <Escaper W>
 void appendEscaped(OutBuffer& out, std::string_view text) {
-    const EscapeTable& table = W == Escaper::Encode ? kEncode : kUnicode;
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
-        const std::size_t run = plainRun<W>(p, static_cast<std::size_t>(end - p));
-        if (run) {
-            out.append(reinterpret_cast<const char*>(p), run);
-            p += run;
-            if (p >= end) break;
-        }
-        const char action = table.action[*p];
-        if (action == 1) {
-            std::uint32_t codePoint = *p;
-            std::uint32_t bytes = 1;
-            if (*p >= 0x80) {
-                const DecodedChar c = decodeUtf8(p, end);
-                codePoint = c.codePoint;
-                bytes = c.byteCount;
-            }
-            char* o = out.reserve(12);
-            if (codePoint >= 0x10000) {
-                const std::uint32_t v = codePoint - 0x10000;
-                writeUnit(o, 0xD800 + (v >> 10));
-                writeUnit(o + 6, 0xDC00 + (v & 0x3FF));
-                out.commit(12);
-            } else {
-                writeUnit(o, codePoint);
-                out.commit(6);
-            }
-            p += bytes;
-        } else {
-            char* o = out.reserve(2);
-            o[0] = '\\';
-            o[1] = action;
-            out.commit(2);
-            ++p;
-        }
+        const auto* cut = segmentEnd(p, end);
+        const std::size_t room = kMaxEscapeGrowth * static_cast<std::size_t>(cut - p);
+        char* o = out.reserve(room);
+        out.commit(static_cast<std::size_t>(escapeSegment<W>(o, p, cut) - o));
+        p = cut;
     }
 }
 
 }  // namespace
+
+const unsigned char* segmentEnd(const unsigned char* p, const unsigned char* end) {
+    if (static_cast<std::size_t>(end - p) <= kSegment) return end;
+    const unsigned char* cut = p + kSegment;
+    while (cut < end && (*cut & 0xC0) == 0x80) ++cut;  // never inside a character
+    return cut;
+}
+
+char* encodeSegment(char* out, const unsigned char* p, const unsigned char* end) {
+    return escapeSegment<Escaper::Encode>(out, p, end);
+}
 
 void appendEncoded(OutBuffer& out, std::string_view text) { appendEscaped<Escaper::Encode>(out, text); }
 void appendUnicodeEscaped(OutBuffer& out, std::string_view text) { appendEscaped<Escaper::Unicode>(out, text); }

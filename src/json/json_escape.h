@@ -7,6 +7,7 @@
 // slash and code 127 alone. Both write every UTF-16 code unit from U+0080 up
 // as \uXXXX with upper-case digits.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,14 @@
 namespace zan_pos::json {
 
 void appendEncoded(OutBuffer& out, std::string_view text);
+
+// For writers that hold their own output cursor: the input is cut into
+// segments (at character boundaries), each needing at most
+// kMaxEscapeGrowth output bytes per input byte; encodeSegment writes one
+// segment through Encode and returns the end of its output.
+inline constexpr std::size_t kMaxEscapeGrowth = 6;
+const unsigned char* segmentEnd(const unsigned char* p, const unsigned char* end);
+char* encodeSegment(char* out, const unsigned char* p, const unsigned char* end);
 void appendUnicodeEscaped(OutBuffer& out, std::string_view text);
 
 std::string encode(std::string_view text);

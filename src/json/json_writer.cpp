@@ -1,80 +1,142 @@
 #include "json/json_writer.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "json/json_escape.h"
 #include "json/number_text.h"
 
 namespace zan_pos::json {
 
 namespace {
+
 bool isPlainInteger(const char* text, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i)
         if (text[i] == '.' || text[i] == 'E') return false;
     return true;
 }
+
+// Writes through a cursor held in a register: every piece first makes sure
+// of room for its largest possible size, then writes without further checks.
+class Writer {
+public:
+    explicit Writer(std::size_t expected) : buffer_(expected < 256 ? 256 : expected, '\0') {
+        limit_ = buffer_.data() + buffer_.size();
+    }
+
+    char* begin() { return buffer_.data(); }
+
+    char* write(char* o, const Node& node) {
+        switch (node.kind) {
+            case Kind::Unset: return o;
+            case Kind::Null:
+                o = ensure(o, 4);
+                std::memcpy(o, "null", 4);
+                return o + 4;
+            case Kind::Boolean:
+                o = ensure(o, 5);
+                std::memcpy(o, node.boolean ? "true" : "false", 5);
+                return o + (node.boolean ? 4 : 5);
+            case Kind::Integer:
+                o = ensure(o, kNumberTextMax);
+                return o + writeInteger(node.integer, o);
+            case Kind::Double: {
+                o = ensure(o, kNumberTextMax + 2);
+                const std::size_t n = writeDouble(node.number, o);
+                // A whole number beyond the 32-bit range would read back as
+                // an integer that does not fit, and end its object: mark it
+                // as a double so that the document survives a round trip.
+                if ((node.number >= 2147483648.0 || node.number < -2147483648.0) && isPlainInteger(o, n)) {
+                    std::memcpy(o + n, ".0", 2);
+                    return o + n + 2;
+                }
+                return o + n;
+            }
+            case Kind::Text: return text(o, node.textView());
+            case Kind::Object: {
+                const ObjectBody& body = *node.object;
+                o = ensure(o, 2);
+                *o++ = '{';
+                for (std::uint32_t i = 0; i < body.size; ++i) {
+                    const Member& m = body.items[i];
+                    o = ensure(o, std::size_t{m.nameLength} + 5);
+                    *o = ',';
+                    o += i != 0;
+                    *o++ = '"';
+                    std::memcpy(o, m.name, m.nameLength);
+                    o += m.nameLength;
+                    *o++ = '"';
+                    *o++ = ':';
+                    o = write(o, m.value);
+                }
+                o = ensure(o, 1);
+                *o++ = '}';
+                return o;
+            }
+            case Kind::Array: {
+                const ArrayBody& body = *node.array;
+                o = ensure(o, 2);
+                *o++ = '[';
+                for (std::uint32_t i = 0; i < body.size; ++i) {
+                    if (i) {
+                        o = ensure(o, 1);
+                        *o++ = ',';
+                    }
+                    o = write(o, body.items[i]);
+                }
+                o = ensure(o, 1);
+                *o++ = ']';
+                return o;
+            }
+        }
+        return o;
+    }
+
+    std::string finish(char* o) {
+        buffer_.resize(static_cast<std::size_t>(o - buffer_.data()));
+        return std::move(buffer_);
+    }
+
+private:
+    char* ensure(char* o, std::size_t bytes) {
+        if (static_cast<std::size_t>(limit_ - o) >= bytes) return o;
+        const std::size_t used = static_cast<std::size_t>(o - buffer_.data());
+        buffer_.resize(std::max(buffer_.size() * 2, used + bytes));
+        limit_ = buffer_.data() + buffer_.size();
+        return buffer_.data() + used;
+    }
+
+    char* text(char* o, std::string_view s) {
+        const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+        const auto* end = p + s.size();
+        o = ensure(o, 1);
+        *o++ = '"';
+        while (p < end) {
+            const auto* cut = segmentEnd(p, end);
+            o = ensure(o, kMaxEscapeGrowth * static_cast<std::size_t>(cut - p));
+            o = encodeSegment(o, p, cut);
+            p = cut;
+        }
+        o = ensure(o, 1);
+        *o++ = '"';
+        return o;
+    }
+
+    std::string buffer_;
+    char* limit_;
+};
+
 }  // namespace
 
 void writeNode(OutBuffer& out, const Node& node) {
-    switch (node.kind) {
-        case Kind::Unset: return;
-        case Kind::Null: out.append("null", 4); return;
-        case Kind::Boolean:
-            if (node.boolean) out.append("true", 4);
-            else out.append("false", 5);
-            return;
-        case Kind::Integer: out.commit(writeInteger(node.integer, out.reserve(kNumberTextMax))); return;
-        case Kind::Double: {
-            char* o = out.reserve(kNumberTextMax + 2);
-            std::size_t n = writeDouble(node.number, o);
-            // A whole number beyond the 32-bit range would read back as an
-            // integer that does not fit, and end its object: mark it as a
-            // double so that the document survives a round trip.
-            if ((node.number >= 2147483648.0 || node.number < -2147483648.0) && isPlainInteger(o, n)) {
-                o[n++] = '.';
-                o[n++] = '0';
-            }
-            out.commit(n);
-            return;
-        }
-        case Kind::Text:
-            out.put('"');
-            appendEncoded(out, node.textView());
-            out.put('"');
-            return;
-        case Kind::Object: {
-            out.put('{');
-            const ObjectBody& body = *node.object;
-            for (std::uint32_t i = 0; i < body.size; ++i) {
-                const Member& m = body.items[i];
-                char* o = out.reserve(m.nameLength + 4);
-                *o++ = i ? ',' : '"';
-                if (i) *o++ = '"';
-                std::memcpy(o, m.name, m.nameLength);
-                o += m.nameLength;
-                *o++ = '"';
-                *o++ = ':';
-                out.commit(m.nameLength + (i ? 4 : 3));
-                writeNode(out, m.value);
-            }
-            out.put('}');
-            return;
-        }
-        case Kind::Array: {
-            out.put('[');
-            const ArrayBody& body = *node.array;
-            for (std::uint32_t i = 0; i < body.size; ++i) {
-                if (i) out.put(',');
-                writeNode(out, body.items[i]);
-            }
-            out.put(']');
-            return;
-        }
-    }
+    Writer writer(256);
+    char* end = writer.write(writer.begin(), node);
+    out.append(writer.begin(), static_cast<std::size_t>(end - writer.begin()));
 }
 
 std::string writeDocument(const Node& root, std::size_t expectedSize) {
-    OutBuffer out(expectedSize ? expectedSize : 256);
-    writeNode(out, root);
-    return out.take();
+    Writer writer(expectedSize);
+    return writer.finish(writer.write(writer.begin(), root));
 }
 
 }  // namespace zan_pos::json
