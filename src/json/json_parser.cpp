@@ -256,7 +256,9 @@ private:
                 skipChar();
             }
             const char* before = p_;
-            const Node value = parseValue(depth);
+            // Numbers straight to their reader: arrays of coordinates, say.
+            const char c = p_ < end_ ? *p_ : '\0';
+            const Node value = (c == '-' || (c >= '0' && c <= '9')) ? parseNumber() : parseValue(depth);
             if (takeFailure()) break;
             // A value that consumed nothing (the end of an open array, an
             // invalid literal) would repeat for ever: the array ends there.

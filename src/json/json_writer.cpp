@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "json/escape_segment.h"
 #include "json/json_escape.h"
 #include "json/number_text.h"
 
@@ -111,11 +112,17 @@ private:
         const auto* end = p + s.size();
         o = ensure(o, 1);
         *o++ = '"';
-        while (p < end) {
-            const auto* cut = segmentEnd(p, end);
-            o = ensure(o, kMaxEscapeGrowth * static_cast<std::size_t>(cut - p));
-            o = encodeSegment(o, p, cut);
-            p = cut;
+        if (s.size() <= 256) {
+            // Most texts: one check, the escaping inlined.
+            o = ensure(o, kMaxEscapeGrowth * s.size());
+            o = detail::escapeSegment<detail::Escaper::Encode>(o, p, end);
+        } else {
+            while (p < end) {
+                const auto* cut = segmentEnd(p, end);
+                o = ensure(o, kMaxEscapeGrowth * static_cast<std::size_t>(cut - p));
+                o = encodeSegment(o, p, cut);
+                p = cut;
+            }
         }
         o = ensure(o, 1);
         *o++ = '"';

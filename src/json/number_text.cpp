@@ -142,8 +142,14 @@ bool fifteenDigits(double magnitude, char* digits, int& count, int& exponent) {
         std::memcpy(digits + 5, kPairs + 2 * (six % 100), 2);
         writeEightDigits(low, digits + 7);
         // Trailing zeros counted on the number, not read back from the text.
+        // (Rounding to 15 digits often leaves a long tail of zeros: strip
+        // them in halving steps.)
         count = 15;
-        for (std::uint64_t t = n; t % 10 == 0; t /= 10) --count;
+        std::uint64_t t = n;
+        if (t % 100000000 == 0) t /= 100000000, count -= 8;
+        if (t % 10000 == 0) t /= 10000, count -= 4;
+        if (t % 100 == 0) t /= 100, count -= 2;
+        if (t % 10 == 0) --count;
         exponent = decimalExponent;
         return true;
     }
