@@ -5,6 +5,7 @@
 // array and text lives in the document's arena; text that needed no decoding
 // points into the document's own copy of the source.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -62,12 +63,15 @@ struct Node {
 
 struct Member {
     const char* name;
+    // Adjacent, in this order: the parser reads and writes them as one
+    // 64-bit key.
     std::uint32_t nameLength;
     std::uint32_t fingerprint;  // of the name: a cheap first test for a repeated name
     Node value;
 
     std::string_view nameView() const noexcept { return {name, nameLength}; }
 };
+static_assert(offsetof(Member, fingerprint) == offsetof(Member, nameLength) + 4);
 
 class Document {
 public:

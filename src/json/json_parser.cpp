@@ -231,10 +231,15 @@ private:
             const std::string_view name = parseKey();
             const Node value = parseValue(depth);
             if (takeFailure()) break;
-            const Member member{name.data(), static_cast<std::uint32_t>(name.size()),
-                                nameFingerprint(name.data(), name.size()), value};
-            if (isRepeatedName(mark, member, index, depth)) break;
-            members.push_back(member);
+            // Length and fingerprint travel together as one 64-bit key, in
+            // registers and in single stores, never pieced together again.
+            const std::uint64_t key = packKey(static_cast<std::uint32_t>(name.size()),
+                                              nameFingerprint(name.data(), name.size()));
+            if (isRepeatedName(mark, key, name, index, depth)) break;
+            Member& added = members.emplace_back();
+            added.name = name.data();
+            std::memcpy(&added.nameLength, &key, sizeof key);
+            added.value = value;
             if (index.table) index.insert(members, mark, members.size() - 1 - mark);
         }
         return objectNode(finishObject(mark));
@@ -655,45 +660,52 @@ private:
             while ((*table)[slot] != 0) slot = (slot + 1) & mask;
             (*table)[slot] = static_cast<std::uint32_t>(position + 1);
         }
-        bool contains(const std::vector<Member>& members, std::size_t mark, const Member& m) const {
-            std::size_t slot = slotOf(m.fingerprint) & mask;
+        bool contains(const std::vector<Member>& members, std::size_t mark, std::uint64_t key,
+                      std::string_view name) const {
+            std::size_t slot = slotOf(static_cast<std::uint32_t>(key >> 32)) & mask;
             while (const std::uint32_t entry = (*table)[slot]) {
-                if (sameName(members[mark + entry - 1], m)) return true;
+                if (sameName(members[mark + entry - 1], key, name)) return true;
                 slot = (slot + 1) & mask;
             }
             return false;
         }
     };
 
-    static bool sameName(const Member& a, const Member& b) {
-        return a.fingerprint == b.fingerprint && a.nameLength == b.nameLength &&
-               std::memcmp(a.name, b.name, a.nameLength) == 0;
+    static std::uint64_t packKey(std::uint32_t length, std::uint32_t fingerprint) {
+        std::uint64_t key;
+        const std::uint32_t parts[2] = {length, fingerprint};  // the layout of Member's two fields
+        std::memcpy(&key, parts, sizeof key);
+        return key;
     }
-
-    // Length and fingerprint side by side: one comparison per member.
-    static std::uint64_t nameKey(const Member& m) {
-        return (static_cast<std::uint64_t>(m.fingerprint) << 32) | m.nameLength;
+    static std::uint64_t keyOf(const Member& m) {
+        std::uint64_t key;
+        std::memcpy(&key, &m.nameLength, sizeof key);
+        return key;
+    }
+    static bool sameName(const Member& m, std::uint64_t key, std::string_view name) {
+        return keyOf(m) == key && std::memcmp(m.name, name.data(), name.size()) == 0;
     }
 
     // Kept out of line so that the key stays in a register while it scans.
-    [[gnu::noinline]] static bool scanForName(const Member* first, const Member* last, const Member& m) {
-        const std::uint64_t key = nameKey(m);
+    [[gnu::noinline]] static bool scanForName(const Member* first, const Member* last, std::uint64_t key,
+                                              std::string_view name) {
         for (; first != last; ++first)
-            if (nameKey(*first) == key && std::memcmp(first->name, m.name, m.nameLength) == 0) return true;
+            if (sameName(*first, key, name)) return true;
         return false;
     }
 
-    bool isRepeatedName(std::size_t mark, const Member& m, NameIndex& index, int depth) {
+    bool isRepeatedName(std::size_t mark, std::uint64_t key, std::string_view name, NameIndex& index, int depth) {
         const std::vector<Member>& members = scratch_.members;
         const std::size_t count = members.size() - mark;
         if (!index.table) {
-            if (count < kLinearScanLimit) return scanForName(members.data() + mark, members.data() + members.size(), m);
+            if (count < kLinearScanLimit)
+                return scanForName(members.data() + mark, members.data() + members.size(), key, name);
             index.table = &scratch_.nameIndexes[static_cast<std::size_t>(depth)];
             index.table->assign(kLinearScanLimit * 4, 0);
             index.mask = index.table->size() - 1;
             for (std::size_t i = 0; i < count; ++i) index.place(members[mark + i].fingerprint, i);
         }
-        return index.contains(members, mark, m);
+        return index.contains(members, mark, key, name);
     }
 
     ObjectBody* finishObject(std::size_t mark) {
