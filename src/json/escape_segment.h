@@ -63,6 +63,29 @@ inline void writeUnit(char* o, std::uint32_t unit) {
     std::memcpy(o + 4, kHexPairs.text + 2 * (unit & 0xFF), 2);
 }
 
+// Copies n bytes; short copies (the usual name or word) without a call,
+// through overlapping loads that stay within [s, s + n).
+inline void copyBytes(char* o, const void* source, std::size_t n) {
+    const auto* s = static_cast<const char*>(source);
+    if (n >= 8 && n <= 16) {
+        std::uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(o, &a, 8);
+        std::memcpy(o + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        std::memcpy(o, &a, 4);
+        std::memcpy(o + n - 4, &b, 4);
+    } else if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) o[i] = s[i];
+    } else {
+        std::memcpy(o, s, n);
+    }
+}
+
 // Length of the leading run of bytes that need no escape.
 template <Escaper W>
 inline std::size_t plainRun(const unsigned char* p, std::size_t n) {
@@ -98,7 +121,7 @@ inline char* escapeSegment(char* o, const unsigned char* p, const unsigned char*
     const EscapeTable& table = W == Escaper::Encode ? kEncode : kUnicode;
     while (p < end) {
         const std::size_t run = plainRun<W>(p, static_cast<std::size_t>(end - p));
-        std::memcpy(o, p, run);
+        copyBytes(o, p, run);
         o += run;
         p += run;
         if (p >= end) break;

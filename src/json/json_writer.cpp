@@ -64,7 +64,7 @@ public:
                     *o = ',';
                     o += i != 0;
                     *o++ = '"';
-                    std::memcpy(o, m.name, m.nameLength);
+                    detail::copyBytes(o, m.name, m.nameLength);
                     o += m.nameLength;
                     *o++ = '"';
                     *o++ = ':';

@@ -1,61 +1,16 @@
 #include "json/number_text.h"
 
-#include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "frame/variant.h"
 
 namespace zan_pos::json {
 
+namespace number_detail {
+
 namespace {
-
-constexpr int kSignificant = 15;
-
-// Writes sign, digits (no trailing zeros) and decimal exponent of the first
-// digit the way "%.15G" lays them out. The digit buffer holds at least 32
-// bytes and the output room kNumberTextMax: copies are of a fixed 16 bytes,
-// of which only the digits that belong are kept.
-std::size_t layOut(bool negative, const char* digits, int count, int exponent, char* out) {
-    char* o = out;
-    *o = '-';
-    o += negative;
-    if (exponent < -4 || exponent >= kSignificant) {
-        *o++ = digits[0];
-        if (count > 1) {
-            *o++ = '.';
-            std::memcpy(o, digits + 1, 16);
-            o += count - 1;
-        }
-        *o++ = 'E';
-        *o++ = exponent < 0 ? '-' : '+';
-        const int magnitude = exponent < 0 ? -exponent : exponent;
-        if (magnitude >= 100) *o++ = static_cast<char>('0' + magnitude / 100);
-        *o++ = static_cast<char>('0' + magnitude / 10 % 10);
-        *o++ = static_cast<char>('0' + magnitude % 10);
-    } else if (exponent < 0) {
-        std::memcpy(o, "0.000000", 8);
-        o += 1 - exponent;  // "0." and the zeros after the point
-        std::memcpy(o, digits, 16);
-        o += count;
-    } else {
-        const int whole = exponent + 1;
-        std::memcpy(o, digits, 16);
-        if (count <= whole) {
-            o += count;
-            for (int i = count; i < whole; ++i) *o++ = '0';
-        } else {
-            o += whole;
-            *o = '.';
-            std::memcpy(o + 1, digits + whole, 16);
-            o += 1 + count - whole;
-        }
-    }
-    return static_cast<std::size_t>(o - out);
-}
 
 // Splits "d.ddde+XX" (scientific output of to_chars) into digits and exponent.
 int splitScientific(const char* begin, const char* end, char* digits, int& exponent) {
@@ -69,96 +24,9 @@ int splitScientific(const char* begin, const char* end, char* digits, int& expon
     return count;
 }
 
-using u128 = unsigned __int128;
-
-constexpr std::uint64_t kTenTo14 = 100000000000000ull;
-constexpr std::uint64_t kTenTo15 = 1000000000000000ull;
-
-constexpr std::uint64_t powerOfFive(int k) {
-    std::uint64_t v = 1;
-    for (int i = 0; i < k; ++i) v *= 5;
-    return v;
-}
-constexpr auto kPowersOfFive = [] {
-    std::array<std::uint64_t, 28> table{};
-    for (int k = 0; k < 28; ++k) table[static_cast<std::size_t>(k)] = powerOfFive(k);
-    return table;
-}();
-
-constexpr char kPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// n (below 10^8) as eight digits, zero-padded.
-inline void writeEightDigits(std::uint32_t n, char* out) {
-    const std::uint32_t a = n / 10000, b = n % 10000;
-    std::memcpy(out, kPairs + 2 * (a / 100), 2);
-    std::memcpy(out + 2, kPairs + 2 * (a % 100), 2);
-    std::memcpy(out + 4, kPairs + 2 * (b / 100), 2);
-    std::memcpy(out + 6, kPairs + 2 * (b % 100), 2);
-}
-
-// The 15 significant digits of a double between 1e-13 and 1e15, rounded
-// half to even from its exact value: the double is M x 2^E, so
-// v x 10^s = M x 5^s x 2^(E + s) is an exact 128-bit product and a shift.
-bool fifteenDigits(double magnitude, char* digits, int& count, int& exponent) {
-    if (!(magnitude >= 1e-13 && magnitude < 1e15)) return false;
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
-    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    const int binaryExponent = static_cast<int>(bits >> 52) - 1075;
-    // floor(log10(v)), or one less: v lies in [2^(E+52), 2^(E+53)).
-    int decimalExponent = ((binaryExponent + 52) * 78913) >> 18;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const int scale = 14 - decimalExponent;
-        if (scale < 0 || scale > 27) return false;
-        const int shift = -(binaryExponent + scale);
-        if (shift <= 0 || shift >= 128) return false;
-        const u128 product = static_cast<u128>(mantissa) * kPowersOfFive[static_cast<std::size_t>(scale)];
-        const u128 whole = product >> shift;
-        if (whole < kTenTo14) {
-            --decimalExponent;
-            continue;
-        }
-        if (whole >= kTenTo15) {
-            ++decimalExponent;
-            continue;
-        }
-        const u128 rest = product & ((u128{1} << shift) - 1);
-        const u128 half = u128{1} << (shift - 1);
-        std::uint64_t n = static_cast<std::uint64_t>(whole);
-        if (rest > half || (rest == half && (n & 1))) ++n;
-        if (n == kTenTo15) {
-            n = kTenTo14;
-            ++decimalExponent;
-        }
-        // 15 digits: one, then seven pairs from two 32-bit halves.
-        const auto high = static_cast<std::uint32_t>(n / 100000000);  // 7 digits
-        const auto low = static_cast<std::uint32_t>(n % 100000000);   // 8 digits
-        digits[0] = static_cast<char>('0' + high / 1000000);
-        const std::uint32_t six = high % 1000000;
-        std::memcpy(digits + 1, kPairs + 2 * (six / 10000), 2);
-        std::memcpy(digits + 3, kPairs + 2 * (six / 100 % 100), 2);
-        std::memcpy(digits + 5, kPairs + 2 * (six % 100), 2);
-        writeEightDigits(low, digits + 7);
-        // Trailing zeros counted on the number, not read back from the text.
-        // (Rounding to 15 digits often leaves a long tail of zeros: strip
-        // them in halving steps.)
-        count = 15;
-        std::uint64_t t = n;
-        if (t % 100000000 == 0) t /= 100000000, count -= 8;
-        if (t % 10000 == 0) t /= 10000, count -= 4;
-        if (t % 100 == 0) t /= 100, count -= 2;
-        if (t % 10 == 0) --count;
-        exponent = decimalExponent;
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
-std::size_t writeDouble(double value, char* out) {
+std::size_t writeDoubleGeneral(double value, char* out) {
     if (value == 0) {
         out[0] = '0';
         return 1;
@@ -173,8 +41,6 @@ std::size_t writeDouble(double value, char* out) {
     char buffer[64];
     char digits[32];
     int exponent = 0;
-    int fast = 0;
-    if (fifteenDigits(magnitude, digits, fast, exponent)) return layOut(negative, digits, fast, exponent, out);
     auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
     int count = splitScientific(buffer, result.ptr, digits, exponent);
     if (magnitude < std::numeric_limits<double>::min()) {
@@ -208,6 +74,8 @@ std::size_t writeDouble(double value, char* out) {
     }
     return layOut(negative, digits, count, exponent, out);
 }
+
+}  // namespace number_detail
 
 std::size_t writeInteger(std::int32_t value, char* out) {
     return static_cast<std::size_t>(std::to_chars(out, out + kNumberTextMax, value).ptr - out);
