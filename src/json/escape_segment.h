@@ -28,15 +28,15 @@ struct EscapeTable {
         action[10] = 'n';
         action[12] = 'f';
         action[13] = 'r';
-        action['"'] = '"';
-        action['\\'] = '\\';
+        action[int{'"'}] = '"';
+        action[int{'\\'}] = '\\';
         if (which == Escaper::Encode) {
-            action['/'] = '/';
+            action[int{'/'}] = '/';
             action[127] = 1;
         } else {
-            action['\''] = '\'';
-            action['{'] = 1;
-            action['}'] = 1;
+            action[int{'\''}] = '\'';
+            action[int{'{'}] = 1;
+            action[int{'}'}] = 1;
         }
     }
 };
