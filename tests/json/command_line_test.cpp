@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zan_pos {
+namespace {
+
+// Runs the real zanpos host with the arguments (each passed as one word).
+std::string runZanpos(const std::vector<std::string>& args, int& status) {
+    std::string command = std::getenv("ZAN_POS_ZANPOS");
+    for (const auto& a : args) {
+        std::string quoted = "'";
+        for (const char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        command += " " + quoted + "'";
+    }
+    command += " 2>&1";
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return output;
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    status = ::pclose(pipe);
+    return output;
+}
+
+// The edge cases a person checks at the command line, through the host the
+// integrator uses: load a text, write the document back.
+TEST(JsonCommandLine, LoadAndWriteThroughZanpos) {
+    const char* zanpos = std::getenv("ZAN_POS_ZANPOS");
+    if (!zanpos || !std::filesystem::exists(zanpos)) GTEST_SKIP() << "the zanpos host is not built";
+    struct Case {
+        const char* text;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"{'a':1,'a':2}", "{\"a\":1}"},
+        {"{'a':12345678901}", "{}"},
+        {"( {'Records': [ {'x':'1'} ], 'RecordCount':'1' } )", "{\"Records\":[{\"x\":\"1\"}],\"RecordCount\":\"1\"}"},
+        {"/* c */ {'a':[1,2]} // tail", "{\"a\":[1,2]}"},
+        {"{'a':1", "{\"a\":,\"\":}"},
+    };
+    for (const auto& c : cases) {
+        int status = -1;
+        const std::string out = runZanpos({"call", "ZAN_POS.clsJSON", "mtdStringToJSON", c.text, "--", "mtdToString"}, status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(out, std::string("True\n") + c.written + "\n") << c.text;
+    }
+    int status = -1;
+    const std::string rejected =
+        runZanpos({"call", "--json", "ZAN_POS.clsJSON", "mtdStringToJSON", "abc", "", "", ""}, status);
+    EXPECT_NE(rejected.find("2070102, \"Invalid JSON String\", \"basGlobalJSONFunc.mfStringToJSON\""),
+              std::string::npos)
+        << rejected;
+}
+
+}  // namespace
+}  // namespace zan_pos
