@@ -69,8 +69,7 @@ std::string wholeNumbersAsDoubles(const std::string& text) {
 
 std::string recordListText(std::size_t bytes) {
     json::RecordListWriter writer(bytes + 4096);
-    std::string row;
-    for (std::size_t i = 0, size = 0; size < bytes; ++i) {
+    for (std::size_t i = 0; writer.size() < bytes; ++i) {
         writer.beginRecord();
         writer.field("EstateID", std::to_string(1000 + i % 37));
         writer.field("ResidentName", "Resident number " + std::to_string(i));
@@ -81,7 +80,6 @@ std::string recordListText(std::size_t bytes) {
         writer.field("Balance", std::to_string(i % 1000) + "." + std::to_string(i % 100));
         writer.field("Remark", i % 3 ? "" : "Owner {note} \"quoted\"");
         writer.endRecord();
-        size += 240;
     }
     return writer.finish();
 }

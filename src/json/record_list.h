@@ -20,6 +20,8 @@ public:
     // Name as it is, value escaped.
     void field(std::string_view name, std::string_view value);
     void endRecord();
+    // Bytes written so far.
+    std::size_t size() const noexcept { return out_.size(); }
     // The whole text; "null" when no record was written.
     std::string finish();
 
