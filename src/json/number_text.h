@@ -76,6 +76,11 @@ inline constexpr auto kPowersOfFive = [] {
     return table;
 }();
 
+// 10^-13 to 10^15, the range of the fast path.
+inline constexpr double kPowersOfTenFrom13[] = {1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4,
+                                                1e-3,  1e-2,  1e-1,  1e0,   1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                                1e7,   1e8,   1e9,   1e10,  1e11, 1e12, 1e13, 1e14, 1e15};
+
 inline constexpr char kPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -98,8 +103,11 @@ inline bool fifteenDigits(double magnitude, char* digits, int& count, int& expon
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
     const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     const int binaryExponent = static_cast<int>(bits >> 52) - 1075;
-    // floor(log10(v)), or one less: v lies in [2^(E+52), 2^(E+53)).
+    // floor(log10(v)), or one less: v lies in [2^(E+52), 2^(E+53)); one
+    // comparison with the next power of ten settles it (nearly always; the
+    // loop below corrects the rare miss).
     int decimalExponent = ((binaryExponent + 52) * 78913) >> 18;
+    if (decimalExponent + 1 <= 14 && magnitude >= kPowersOfTenFrom13[decimalExponent + 14]) ++decimalExponent;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int scale = 14 - decimalExponent;
         if (scale < 0 || scale > 27) return false;
