@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "json/escape_segment.h"
 #include "json/json_escape.h"
@@ -21,11 +22,13 @@ bool isPlainInteger(const char* text, std::size_t size) {
 // of room for its largest possible size, then writes without further checks.
 class Writer {
 public:
-    explicit Writer(std::size_t expected) : buffer_(expected < 256 ? 256 : expected, '\0') {
-        limit_ = buffer_.data() + buffer_.size();
+    // Storage left uninitialised: every byte handed out is written first.
+    explicit Writer(std::size_t expected)
+        : capacity_(expected < 256 ? 256 : expected), buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {
+        limit_ = buffer_.get() + capacity_;
     }
 
-    char* begin() { return buffer_.data(); }
+    char* begin() { return buffer_.get(); }
 
     char* write(char* o, const Node& node) {
         switch (node.kind) {
@@ -93,18 +96,18 @@ public:
         return o;
     }
 
-    std::string finish(char* o) {
-        buffer_.resize(static_cast<std::size_t>(o - buffer_.data()));
-        return std::move(buffer_);
-    }
+    std::string finish(char* o) { return std::string(buffer_.get(), static_cast<std::size_t>(o - buffer_.get())); }
 
 private:
     char* ensure(char* o, std::size_t bytes) {
         if (static_cast<std::size_t>(limit_ - o) >= bytes) return o;
-        const std::size_t used = static_cast<std::size_t>(o - buffer_.data());
-        buffer_.resize(std::max(buffer_.size() * 2, used + bytes));
-        limit_ = buffer_.data() + buffer_.size();
-        return buffer_.data() + used;
+        const std::size_t used = static_cast<std::size_t>(o - buffer_.get());
+        capacity_ = std::max(capacity_ * 2, used + bytes);
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity_);
+        std::memcpy(grown.get(), buffer_.get(), used);
+        buffer_ = std::move(grown);
+        limit_ = buffer_.get() + capacity_;
+        return buffer_.get() + used;
     }
 
     char* text(char* o, std::string_view s) {
@@ -129,7 +132,8 @@ private:
         return o;
     }
 
-    std::string buffer_;
+    std::size_t capacity_;
+    std::unique_ptr<char[]> buffer_;
     char* limit_;
 };
 

@@ -77,8 +77,5 @@ std::size_t writeDoubleGeneral(double value, char* out) {
 
 }  // namespace number_detail
 
-std::size_t writeInteger(std::int32_t value, char* out) {
-    return static_cast<std::size_t>(std::to_chars(out, out + kNumberTextMax, value).ptr - out);
-}
 
 }  // namespace zan_pos::json

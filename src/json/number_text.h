@@ -172,6 +172,30 @@ inline std::size_t writeDouble(double value, char* out) {
     return number_detail::writeDoubleGeneral(value, out);
 }
 
-std::size_t writeInteger(std::int32_t value, char* out);
+// Decimal text of a 32-bit integer, two digits per step.
+inline std::size_t writeInteger(std::int32_t value, char* out) {
+    char* o = out;
+    std::uint32_t v = static_cast<std::uint32_t>(value);
+    if (value < 0) {
+        *o++ = '-';
+        v = 0u - v;
+    }
+    char digits[10];
+    char* d = digits + 10;
+    while (v >= 100) {
+        d -= 2;
+        std::memcpy(d, number_detail::kPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        d -= 2;
+        std::memcpy(d, number_detail::kPairs + 2 * v, 2);
+    } else {
+        *--d = static_cast<char>('0' + v);
+    }
+    const std::size_t n = static_cast<std::size_t>(digits + 10 - d);
+    std::memcpy(o, d, n);
+    return static_cast<std::size_t>(o - out) + n;
+}
 
 }  // namespace zan_pos::json

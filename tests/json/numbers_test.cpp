@@ -44,6 +44,17 @@ TEST(JsonNumbers, DoubleTextMatchesTheDefaultConversion) {
     EXPECT_EQ(mismatches, 0);
 }
 
+TEST(JsonNumbers, IntegerTextMatchesTheDefaultConversion) {
+    std::mt19937 random(5);
+    std::vector<std::int32_t> values = {0, 1, -1, 9, 10, 99, 100, 101, 999, 1000, -10, -100,
+                                        2147483647, -2147483647 - 1, 1000000000, -999999999};
+    for (int i = 0; i < 100000; ++i) values.push_back(static_cast<std::int32_t>(random()) >> (random() % 31));
+    for (const std::int32_t v : values) {
+        char buffer[json::kNumberTextMax];
+        EXPECT_EQ(std::string(buffer, json::writeInteger(v, buffer)), std::to_string(v));
+    }
+}
+
 // The fast decimal conversion must round exactly as the general one does.
 TEST(JsonNumbers, DecimalConversionRoundsToNearest) {
     std::mt19937_64 random(777);
