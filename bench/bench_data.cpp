@@ -90,4 +90,16 @@ std::string withoutParentheses(const std::string& recordList) {
     return recordList.substr(open + 1, close - open - 1);
 }
 
+const std::vector<BenchInput>& benchInputs() {
+    static const std::vector<BenchInput> inputs = [] {
+        static const std::string recordList = recordListText(5 << 20);
+        static const std::string plain = withoutParentheses(recordList);
+        std::vector<BenchInput> all;
+        for (const NamedText& document : sharedDocuments()) all.push_back({document.name, &document.text, &document.text});
+        all.push_back({"record_list", &recordList, &plain});
+        return all;
+    }();
+    return inputs;
+}
+
 }  // namespace zan_pos::bench

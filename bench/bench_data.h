@@ -33,4 +33,14 @@ std::string recordListText(std::size_t bytes);
 // every peer parser accepts.
 std::string withoutParentheses(const std::string& recordList);
 
+// The inputs of the parse and write benchmarks: the shared documents and a
+// record list of about 5 MB. `peer` is the text the peer libraries read:
+// the same, except the record list without the parentheses they refuse.
+struct BenchInput {
+    std::string name;
+    const std::string* ours;
+    const std::string* peer;
+};
+const std::vector<BenchInput>& benchInputs();
+
 }  // namespace zan_pos::bench

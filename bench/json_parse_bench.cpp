@@ -16,7 +16,6 @@
 
 namespace {
 
-using zan_pos::bench::NamedText;
 
 void ours(benchmark::State& state, const std::string* text) {
     for (auto _ : state) {
@@ -105,9 +104,9 @@ void count(const rapidjson::Value& v, zan_pos::bench::Census& c) {
 
 // Ours must read every value the reference parser reads, or the comparison
 // would flatter a parser that stopped early.
-void requireFullParse(const NamedText& input, const std::string& peerText) {
+void requireFullParse(const std::string& name, const std::string& text, const std::string& peerText) {
     zan_pos::clsJSON json;
-    json.load(input.text);
+    json.load(text);
     rapidjson::Document d;
     d.Parse(peerText.c_str(), peerText.size());
     zan_pos::bench::Census ours, reference;
@@ -115,22 +114,17 @@ void requireFullParse(const NamedText& input, const std::string& peerText) {
     count(d, reference);
     if (!(ours == reference)) {
         std::fprintf(stderr, "%s: our document holds %zu/%zu/%zu/%zu/%zu values, RapidJSON's %zu/%zu/%zu/%zu/%zu\n",
-                     input.name.c_str(), ours.objects, ours.arrays, ours.strings, ours.numbers, ours.others,
+                     name.c_str(), ours.objects, ours.arrays, ours.strings, ours.numbers, ours.others,
                      reference.objects, reference.arrays, reference.strings, reference.numbers, reference.others);
         std::exit(1);
     }
 }
 
 const bool registered = [] {
-    static std::vector<NamedText> inputs = zan_pos::bench::sharedDocuments();
-    static const std::string recordList = zan_pos::bench::recordListText(5 << 20);
-    inputs.push_back({"record_list", recordList});
-    // The peers read the record list without the parentheses they do not accept.
-    static const std::string plain = zan_pos::bench::withoutParentheses(recordList);
-    for (const NamedText& input : inputs) {
-        const std::string* text = &input.text;
-        const std::string* peerText = input.name == "record_list" ? &plain : text;
-        requireFullParse(input, *peerText);
+    for (const auto& input : zan_pos::bench::benchInputs()) {
+        const std::string* text = input.ours;
+        const std::string* peerText = input.peer;
+        requireFullParse(input.name, *text, *peerText);
         benchmark::RegisterBenchmark(("Parse/" + input.name + "/ours").c_str(), ours, text);
         benchmark::RegisterBenchmark(("Parse/" + input.name + "/rapidjson").c_str(), rapidjsonDom, peerText);
         benchmark::RegisterBenchmark(("Parse/" + input.name + "/simdjson").c_str(), simdjsonDom, peerText);

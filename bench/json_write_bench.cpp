@@ -13,7 +13,6 @@
 
 namespace {
 
-using zan_pos::bench::NamedText;
 
 void ours(benchmark::State& state, const std::string* text) {
     zan_pos::clsJSON json;
@@ -55,13 +54,9 @@ void nlohmannDump(benchmark::State& state, const std::string* text) {
 }
 
 const bool registered = [] {
-    static std::vector<NamedText> inputs = zan_pos::bench::sharedDocuments();
-    static const std::string recordList = zan_pos::bench::recordListText(5 << 20);
-    inputs.push_back({"record_list", recordList});
-    static const std::string plain = zan_pos::bench::withoutParentheses(recordList);
-    for (const NamedText& input : inputs) {
-        const std::string* text = &input.text;
-        const std::string* peerText = input.name == "record_list" ? &plain : text;
+    for (const auto& input : zan_pos::bench::benchInputs()) {
+        const std::string* text = input.ours;
+        const std::string* peerText = input.peer;
         benchmark::RegisterBenchmark(("Write/" + input.name + "/ours").c_str(), ours, text);
         benchmark::RegisterBenchmark(("Write/" + input.name + "/rapidjson").c_str(), rapidjsonWriter, peerText);
         benchmark::RegisterBenchmark(("Write/" + input.name + "/nlohmann").c_str(), nlohmannDump, peerText);

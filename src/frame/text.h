@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zan_pos {
 
@@ -13,5 +14,9 @@ std::string_view trimBlanks(std::string_view s);
 bool equalsNoCase(std::string_view a, std::string_view b);
 std::string toLowerAscii(std::string_view s);
 std::string toUpperAscii(std::string_view s);
+
+// The pieces of `text` between `separator`s, as views into it: "a,,b" gives
+// three pieces, and an empty text none.
+std::vector<std::string_view> splitText(std::string_view text, char separator);
 
 }  // namespace zan_pos

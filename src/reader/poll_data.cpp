@@ -16,22 +16,6 @@ constexpr std::size_t kRecordFields = 5;
 constexpr std::size_t kHeadFields = 3;  // card number, details, manufacture identifier
 constexpr std::size_t kDetailParts = 5;
 
-// The pieces of `text` between separators; an empty text has none.
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    if (text.empty()) return parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
-
 std::string_view beforeNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 // Numbers follow the automation conversion rules; a bad one raises.
@@ -99,7 +83,7 @@ std::size_t recordCount(std::size_t fieldCount) {
 }
 
 void decodeDetails(std::string_view details, CardFields& card) {
-    const auto parts = split(details, '-');
+    const auto parts = splitText(details, '-');
     if (parts.size() != kDetailParts) return;
     // Set one by one: a bad part leaves the earlier ones set.
     card.CardAVDetail = toLong(parts[0]);
@@ -131,7 +115,7 @@ std::string pollDataText(const char* buffer, std::size_t size) {
 }
 
 PollDecode decodePollData(std::int16_t subCommand, std::string_view pollData, CardFields& card) {
-    const auto fields = split(beforeNul(pollData), ',');
+    const auto fields = splitText(beforeNul(pollData), ',');
     if (!fieldCountSuits(subCommand, fields.size())) return PollDecode::Ignored;
     try {
         card.CardNo = std::string(fields[0]);

@@ -17,17 +17,8 @@ std::optional<std::int32_t> parseInt32(std::string_view text) {
 }
 
 std::vector<std::string> splitAt(std::string_view text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            parts.emplace_back(text.substr(start));
-            return parts;
-        }
-        parts.emplace_back(text.substr(start, at - start));
-        start = at + 1;
-    }
+    const auto views = splitText(text, separator);
+    return std::vector<std::string>(views.begin(), views.end());
 }
 
 std::string_view withoutComment(std::string_view value) {

@@ -12,7 +12,7 @@ namespace zan_pos::sim {
 // 32 bits; nothing for anything else.
 std::optional<std::int32_t> parseInt32(std::string_view text);
 
-// Splits at every `separator`; an empty text gives one empty part.
+// Splits at every `separator` (an empty text gives no parts), as owned texts.
 std::vector<std::string> splitAt(std::string_view text, char separator);
 
 // Drops a trailing comment: from a ";" that starts the value or follows a
