@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run_zanpos.h"
+#include "support/run_zanpos.h"
 #include "support/temp_drive.h"
 
 namespace zan_pos {

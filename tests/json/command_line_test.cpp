@@ -1,30 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/run_zanpos.h"
+
 namespace zan_pos {
 namespace {
 
-// Runs the real zanpos host with the arguments (each passed as one word).
+// The host's output, standard error after standard output.
 std::string runZanpos(const std::vector<std::string>& args, int& status) {
-    std::string command = std::getenv("ZAN_POS_ZANPOS");
-    for (const auto& a : args) {
-        std::string quoted = "'";
-        for (const char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        command += " " + quoted + "'";
-    }
-    command += " 2>&1";
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return output;
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    status = ::pclose(pipe);
-    return output;
+    const test::ProcessResult r = test::runZanpos(args);
+    status = r.exitCode;
+    return r.out + r.err;
 }
 
 // The edge cases a person checks at the command line, through the host the

@@ -8,11 +8,12 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include "platform/password_cipher.h"
 #include "platform/settings.h"
+#include "frame/text.h"
 #include "reader/octopus_fixture.h"
+#include "support/run_zanpos.h"
 
 namespace zan_pos {
 namespace {
@@ -20,10 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::AccessSecrets;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out, err;
-};
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -35,32 +32,23 @@ protected:
     void SetUp() override {
         const char* program = std::getenv("ZAN_POS_ZANPOS");
         if (!program || !fs::exists(program)) GTEST_SKIP() << "ZAN_POS_ZANPOS does not name the zanpos program";
-        program_ = program;
     }
 
-    Outcome zanpos(const std::string& words, const std::string& input = {}) {
-        const fs::path in = env.drive.path("stdin.txt"), out = env.drive.path("stdout.txt"),
-                       err = env.drive.path("stderr.txt");
-        std::ofstream(in, std::ios::binary) << input;
-        const std::string command = "'" + program_ + "' token " + words + " <'" + in.string() + "' >'" +
-                                    out.string() + "' 2>'" + err.string() + "'";
-        const int status = std::system(command.c_str());
-        Outcome r;
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
+    // `zanpos token WORDS`, the words split at blanks, `input` on standard input.
+    test::ProcessResult zanpos(const std::string& words, const std::string& input = {}) {
+        std::vector<std::string> args{"token"};
+        for (const auto part : splitText(words, ' ')) args.emplace_back(part);
+        return test::runZanpos(args, {}, input);
     }
 
     std::string setting(const char* key) { return AccessSecrets::setting(key); }
     fs::path keyFile() { return env.drive.path(test::kKeyFileRelative); }
 
     test::TestEnvironment env;
-    std::string program_;
 };
 
 TEST_F(TokenCommand, InitMakesAPrivateKeyFileAndRefusesToReplaceIt) {
-    const Outcome first = zanpos("init");
+    const test::ProcessResult first = zanpos("init");
     ASSERT_EQ(first.exitCode, 0) << first.err;
     struct stat st {};
     ASSERT_EQ(::stat(keyFile().c_str(), &st), 0);
@@ -78,7 +66,7 @@ TEST_F(TokenCommand, InitMakesAPrivateKeyFileAndRefusesToReplaceIt) {
     }
 
     const std::string keyBefore = slurp(keyFile());
-    const Outcome second = zanpos("init");
+    const test::ProcessResult second = zanpos("init");
     EXPECT_EQ(second.exitCode, 1);
     EXPECT_NE(second.err.find("already exists"), std::string::npos) << second.err;
     EXPECT_EQ(slurp(keyFile()), keyBefore);
@@ -87,7 +75,7 @@ TEST_F(TokenCommand, InitMakesAPrivateKeyFileAndRefusesToReplaceIt) {
 
 TEST_F(TokenCommand, TheAccessTokenAndThePassPhraseAuthoriseTheTerminal) {
     ASSERT_EQ(zanpos("init").exitCode, 0);
-    const Outcome access = zanpos("access");
+    const test::ProcessResult access = zanpos("access");
     ASSERT_EQ(access.exitCode, 0) << access.err;
     const std::string token = access.out.substr(0, access.out.find('\n'));
     EXPECT_EQ(token.rfind("zp1:", 0), 0u);
@@ -98,7 +86,7 @@ TEST_F(TokenCommand, TheAccessTokenAndThePassPhraseAuthoriseTheTerminal) {
     changed[20] = changed[20] == 'Q' ? 'R' : 'Q';
     EXPECT_FALSE(octopus->mtdAuthorise(changed));
 
-    const Outcome phrase = zanpos("passphrase", "the counter phrase\r\nignored second line\n");
+    const test::ProcessResult phrase = zanpos("passphrase", "the counter phrase\r\nignored second line\n");
     ASSERT_EQ(phrase.exitCode, 0) << phrase.err;
     EXPECT_EQ(setting("PassPhraseHash").rfind("zph1:", 0), 0u);
     EXPECT_EQ(slurp(platform::Settings::componentFile()).find("the counter phrase"), std::string::npos);
@@ -109,7 +97,7 @@ TEST_F(TokenCommand, TheAccessTokenAndThePassPhraseAuthoriseTheTerminal) {
 
 TEST_F(TokenCommand, EncryptMakesATokenTheComponentDecrypts) {
     ASSERT_EQ(zanpos("init").exitCode, 0);
-    const Outcome run = zanpos("encrypt", "ftp pass word");
+    const test::ProcessResult run = zanpos("encrypt", "ftp pass word");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out.find("ftp pass word"), std::string::npos);
     EXPECT_EQ(AccessSecrets::decrypt(run.out.substr(0, run.out.find('\n'))), "ftp pass word");
@@ -132,7 +120,7 @@ TEST_F(TokenCommand, MissingInputOrSetUpGivesAClearFailure) {
         {"decrypt", "", 2, "unknown command"},
     };
     for (const auto& c : beforeInit) {
-        const Outcome r = zanpos(c.words, c.input);
+        const test::ProcessResult r = zanpos(c.words, c.input);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.words;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.words << ": " << r.err;
     }
@@ -140,7 +128,7 @@ TEST_F(TokenCommand, MissingInputOrSetUpGivesAClearFailure) {
     EXPECT_EQ(zanpos("encrypt", "").exitCode, 1);
 
     fs::permissions(keyFile(), fs::perms::group_read, fs::perm_options::add);
-    const Outcome exposed = zanpos("access");
+    const test::ProcessResult exposed = zanpos("access");
     EXPECT_EQ(exposed.exitCode, 1);
     EXPECT_NE(exposed.err.find("group or other"), std::string::npos) << exposed.err;
     EXPECT_TRUE(exposed.out.empty());

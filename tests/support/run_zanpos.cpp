@@ -1,4 +1,4 @@
-#include "run_zanpos.h"
+#include "support/run_zanpos.h"
 
 #include <fcntl.h>
 #include <poll.h>
