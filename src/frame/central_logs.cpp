@@ -27,6 +27,24 @@ std::string logFolderPath(std::string_view name) {
     err::raise(err::kPathFileAccessError, e.what());
 }
 
+// The record mtdWriteSDLog writes, without its line end.
+std::string deductJournalRecord(Date dtTime, std::string_view strCardNo, double dblDeduct,
+                                std::string_view strReceiptNo, std::string_view strClubHouseID,
+                                std::int32_t intOldRemaining, std::int32_t intRemaining,
+                                std::string_view strManufactureID, std::int32_t intDeviceID) {
+    std::string r;
+    r += "{payTime:'" + formatDateTime(dtTime) + "',";
+    r += "strCardNo:'" + std::string(strCardNo) + "',";
+    r += "deduct:" + formatDouble(dblDeduct) + ",";
+    r += "receiptNo:'" + std::string(strReceiptNo) + "',";
+    r += "clubhouseID:'" + std::string(strClubHouseID) + "',";
+    r += "octopusDeviceID:'" + std::to_string(intDeviceID) + "',";
+    r += "octopusOldRemainingValue:'" + std::to_string(intOldRemaining) + "',";
+    r += "octopusRemainingValue:'" + std::to_string(intRemaining) + "',";
+    r += "octopusCardManufactureID:'" + std::string(strManufactureID) + "'}";
+    return r;
+}
+
 }  // namespace
 
 bool mtdWriteLog(Date dtTime, std::string_view strCategory, std::string_view strMessage) {
@@ -46,23 +64,6 @@ bool mtdWriteLog(Date dtTime, std::string_view strCategory, std::string_view str
         raiseWriteError(e);
     }
     return true;
-}
-
-std::string deductJournalRecord(Date dtTime, std::string_view strCardNo, double dblDeduct,
-                                std::string_view strReceiptNo, std::string_view strClubHouseID,
-                                std::int32_t intOldRemaining, std::int32_t intRemaining,
-                                std::string_view strManufactureID, std::int32_t intDeviceID) {
-    std::string r;
-    r += "{payTime:'" + formatDateTime(dtTime) + "',";
-    r += "strCardNo:'" + std::string(strCardNo) + "',";
-    r += "deduct:" + formatDouble(dblDeduct) + ",";
-    r += "receiptNo:'" + std::string(strReceiptNo) + "',";
-    r += "clubhouseID:'" + std::string(strClubHouseID) + "',";
-    r += "octopusDeviceID:'" + std::to_string(intDeviceID) + "',";
-    r += "octopusOldRemainingValue:'" + std::to_string(intOldRemaining) + "',";
-    r += "octopusRemainingValue:'" + std::to_string(intRemaining) + "',";
-    r += "octopusCardManufactureID:'" + std::string(strManufactureID) + "'}";
-    return r;
 }
 
 bool mtdWriteSDLog(Date dtTime, std::string_view strCardNo, double dblDeduct, std::string_view strReceiptNo,

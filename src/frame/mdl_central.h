@@ -41,11 +41,6 @@ bool mtdWriteLog(Date dtTime, std::string_view strCategory, std::string_view str
 bool mtdWriteSDLog(Date dtTime, std::string_view strCardNo, double dblDeduct, std::string_view strReceiptNo,
                    std::string_view strClubHouseID, std::int32_t intOldRemaining, std::int32_t intRemaining,
                    std::string_view strManufactureID, std::int32_t intDeviceID);
-// The record mtdWriteSDLog writes, without its line end.
-std::string deductJournalRecord(Date dtTime, std::string_view strCardNo, double dblDeduct,
-                                std::string_view strReceiptNo, std::string_view strClubHouseID,
-                                std::int32_t intOldRemaining, std::int32_t intRemaining,
-                                std::string_view strManufactureID, std::int32_t intDeviceID);
 
 // ---- reader result codes and operator messages ---------------------------
 std::string mtdGetErrName(std::string_view strErrCode);

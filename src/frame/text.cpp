@@ -6,7 +6,6 @@ namespace zan_pos {
 
 namespace {
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 }  // namespace
 
 std::string_view trimBlanks(std::string_view s) {
@@ -24,12 +23,6 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 std::string toLowerAscii(std::string_view s) {
     std::string out(s);
     std::transform(out.begin(), out.end(), out.begin(), lower);
-    return out;
-}
-
-std::string toUpperAscii(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), upper);
     return out;
 }
 

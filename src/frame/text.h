@@ -13,7 +13,6 @@ std::string_view trimBlanks(std::string_view s);
 // ASCII case-insensitive comparison: member names, ProgIDs, settings keys.
 bool equalsNoCase(std::string_view a, std::string_view b);
 std::string toLowerAscii(std::string_view s);
-std::string toUpperAscii(std::string_view s);
 
 // The pieces of `text` between `separator`s, as views into it: "a,,b" gives
 // three pieces, and an empty text none.

@@ -86,15 +86,6 @@ const DynamicReaderLibrary::EntryPoints& DynamicReaderLibrary::bound() {
     return entries_;
 }
 
-bool DynamicReaderLibrary::hasOptional(const char* name) const {
-    const std::string n(name);
-    if (n == "FirmUpg") return entries_.FirmUpg != nullptr;
-    if (n == "DeferDeduct") return entries_.DeferDeduct != nullptr;
-    if (n == "SendBlack") return entries_.SendBlack != nullptr;
-    if (n == "PIN") return entries_.PIN != nullptr;
-    return false;
-}
-
 std::int32_t DynamicReaderLibrary::InitComm(std::uint8_t port, std::int32_t speed) {
     return bound().InitComm(port, speed);
 }

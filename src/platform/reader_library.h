@@ -55,8 +55,6 @@ public:
 
     // The library that is, or will be, loaded.
     std::filesystem::path libraryPath() const;
-    // Whether an optional entry point was found (after the first call).
-    bool hasOptional(const char* name) const;
 
     struct EntryPoints {
         DovInitCommFn InitComm = nullptr;

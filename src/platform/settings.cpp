@@ -70,7 +70,7 @@ std::string Settings::read(const std::filesystem::path& file, std::string_view s
     std::string result(defaultValue);
     std::vector<std::string> lines;
     if (readLines(file, lines)) {
-        bool inSection = false, sectionSeen = false, found = false;
+        bool inSection = false, sectionSeen = false;
         for (const auto& line : lines) {
             std::string_view name, k, v;
             if (sectionName(line, name)) {
@@ -79,11 +79,9 @@ std::string Settings::read(const std::filesystem::path& file, std::string_view s
                 sectionSeen = sectionSeen || inSection;
             } else if (inSection && keyValue(line, k, v) && equalsNoCase(k, key)) {
                 result = unquote(v);
-                found = true;
                 break;
             }
         }
-        (void)found;
     }
     if (bufferSize == 0) return {};
     if (result.size() > bufferSize - 1) result.resize(bufferSize - 1);
