@@ -57,6 +57,13 @@ void raise(std::int32_t number, std::string_view detail, std::string_view source
     }
     throw AutomationError(number, std::move(description), std::string(source));
 }
+void raiseFileError(const std::error_code& code, std::string_view detail) {
+    if (code == std::errc::no_such_file_or_directory || code == std::errc::not_a_directory)
+        raise(kPathNotFound, detail);
+    if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted)
+        raise(kPermissionDenied, detail);
+    raise(kPathFileAccessError, detail);
+}
 }  // namespace err
 
 }  // namespace zan_pos

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace zan_pos {
 
@@ -58,6 +59,10 @@ inline constexpr std::string_view kComponentSource = "ZAN_POS";
 // follows the description after ": ".
 [[noreturn]] void raise(std::int32_t number, std::string_view detail = {},
                         std::string_view source = kComponentSource);
+
+// Raises the run-time error a failed file operation stands for: Path not
+// found (76), Permission denied (70), else Path/File access error (75).
+[[noreturn]] void raiseFileError(const std::error_code& code, std::string_view detail);
 }  // namespace err
 
 }  // namespace zan_pos

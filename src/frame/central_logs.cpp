@@ -18,15 +18,6 @@ std::string logFolderPath(std::string_view name) {
     return std::string(folders::kActivityLogFolder) + "\\" + std::string(name);
 }
 
-[[noreturn]] void raiseWriteError(const std::system_error& e) {
-    const auto code = e.code();
-    if (code == std::errc::no_such_file_or_directory || code == std::errc::not_a_directory)
-        err::raise(err::kPathNotFound, e.what());
-    if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted)
-        err::raise(err::kPermissionDenied, e.what());
-    err::raise(err::kPathFileAccessError, e.what());
-}
-
 // The record mtdWriteSDLog writes, without its line end.
 std::string deductJournalRecord(Date dtTime, std::string_view strCardNo, double dblDeduct,
                                 std::string_view strReceiptNo, std::string_view strClubHouseID,
@@ -61,7 +52,7 @@ bool mtdWriteLog(Date dtTime, std::string_view strCategory, std::string_view str
     try {
         platform::appendToFile(Paths::toHost(logFolderPath(fileName)), line);
     } catch (const std::system_error& e) {
-        raiseWriteError(e);
+        err::raiseFileError(e.code(), e.what());
     }
     return true;
 }
@@ -77,7 +68,7 @@ bool mtdWriteSDLog(Date dtTime, std::string_view strCardNo, double dblDeduct, st
         platform::writeFileAtomically(Paths::toHost(logFolderPath(folders::kDeductJournalName)),
                                       record + "\r\n");
     } catch (const std::system_error& e) {
-        raiseWriteError(e);
+        err::raiseFileError(e.code(), e.what());
     }
     return true;
 }

@@ -50,15 +50,6 @@ void collectFiles(const fs::path& folder, bool recurse, std::vector<std::string>
         if (fs::is_directory(p) && !fs::is_symlink(p)) collectFiles(p, true, names);
 }
 
-[[noreturn]] void raiseFileError(const fs::filesystem_error& e) {
-    const auto code = e.code();
-    if (code == std::errc::no_such_file_or_directory || code == std::errc::not_a_directory)
-        err::raise(err::kPathNotFound, e.path1().string());
-    if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted)
-        err::raise(err::kPermissionDenied, e.path1().string());
-    err::raise(err::kPathFileAccessError, e.path1().string());
-}
-
 }  // namespace
 
 std::vector<std::string> mtdListFiles(std::string_view strFolder, bool blnRecurse) {
@@ -66,7 +57,7 @@ std::vector<std::string> mtdListFiles(std::string_view strFolder, bool blnRecurs
     try {
         collectFiles(Paths::toHost(strFolder), blnRecurse, names);
     } catch (const fs::filesystem_error& e) {
-        raiseFileError(e);
+        err::raiseFileError(e.code(), e.path1().string());
     }
     return names;
 }
@@ -86,7 +77,7 @@ void mtdPurgeFolder(const Variant& vFolder, std::string_view strKeep, std::strin
         try {
             fs::remove(file);
         } catch (const fs::filesystem_error& e) {
-            raiseFileError(e);
+            err::raiseFileError(e.code(), e.path1().string());
         }
     }
 }
