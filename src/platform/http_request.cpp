@@ -49,6 +49,8 @@ std::string hostOfUrl(std::string_view url) {
     return toLowerAscii(rest.substr(0, rest.find(':')));
 }
 
+std::string escapeUrlSegment(std::string_view segment) { return curl::escapeSegment(segment); }
+
 struct HttpRequest::Impl {
     curl::Easy easy;
     TransferLimits limits;
@@ -134,7 +136,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     const size_t n = size * count;
     // Only a successful response's body is wanted; the bodies of
     // authentication challenges and errors are dropped.
-    if (impl->currentStatus != 200 || !impl->sink) return n;
+    if (impl->currentStatus != 200 || !impl->sink || !*impl->sink) return n;
     if ((*impl->sink)(data, n)) return n;
     impl->sinkRefused = true;
     return 0;

@@ -58,4 +58,7 @@ private:
 // The host of a URL ("" when it has none).
 std::string hostOfUrl(std::string_view url);
 
+// A URL path segment with everything but unreserved characters escaped.
+std::string escapeUrlSegment(std::string_view segment);
+
 }  // namespace zan_pos::platform

@@ -20,3 +20,9 @@ inline constexpr std::string_view kCAFile = "CAFile";                  // empty:
 platform::TransferLimits transferLimits();
 
 }  // namespace zan_pos
+
+namespace zan_pos::setting {
+// Section [PROXY]: the proxy of the web transfers and the hosts that bypass it.
+inline constexpr std::string_view kProxyName = "ProxyName";
+inline constexpr std::string_view kByPassString = "ByPassString";
+}  // namespace zan_pos::setting
