@@ -22,6 +22,12 @@ int main(int argc, char** argv) {
     auto* token = app.add_subcommand("token", "zanpos token init|passphrase|encrypt|access\n"
                                               "  sets up access authorisation; secrets are read from standard input");
     token->prefix_command();
+    auto* ftp = app.add_subcommand("ftp", "zanpos ftp [--passive] [--ascii] [--user NAME] SERVER get|put|ls|rm ...\n"
+                                          "  FTP transfers; the password is read from standard input");
+    ftp->prefix_command();
+    auto* web = app.add_subcommand("web", "zanpos web [--user NAME] get|put|latest URL ...\n"
+                                          "  web transfers of the card terminal; the password is read from standard input");
+    web->prefix_command();
 
     try {
         app.parse(argc, argv);
@@ -36,6 +42,8 @@ int main(int argc, char** argv) {
     }
     if (call->parsed()) return zan_pos::cli::runCall(call->remaining());
     if (token->parsed()) return zan_pos::cli::runToken(token->remaining());
+    if (ftp->parsed()) return zan_pos::cli::runFtp(ftp->remaining());
+    if (web->parsed()) return zan_pos::cli::runWeb(web->remaining());
     std::cout << app.help();
     return 0;
 }
