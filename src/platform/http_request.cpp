@@ -184,7 +184,6 @@ bool HttpRequest::send(const Sink& sink, const std::filesystem::path& body) {
     s.sinkRefused = false;
 
     BodyFile file;
-    curl_slist* headers = nullptr;
     const bool put = equalsNoCase(s.method, "PUT");
     if (put) {
         file.file = std::fopen(body.c_str(), "rb");
@@ -205,8 +204,8 @@ bool HttpRequest::send(const Sink& sink, const std::filesystem::path& body) {
                        ? CURL_SEEKFUNC_OK
                        : CURL_SEEKFUNC_FAIL;
         });
-        headers = curl_slist_append(headers, "Expect:");
-        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+        // libcurl asks the server to confirm ("Expect: 100-continue") before
+        // a large body, so a refused request does not carry it for nothing.
     } else if (equalsNoCase(s.method, "GET")) {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else {
@@ -214,7 +213,6 @@ bool HttpRequest::send(const Sink& sink, const std::filesystem::path& body) {
     }
 
     const CURLcode rc = curl_easy_perform(h);
-    curl_slist_free_all(headers);
     s.sink = nullptr;
     if (s.currentSchemes) s.offeredSchemes = s.currentSchemes;
     if (rc != CURLE_OK) {
