@@ -186,6 +186,27 @@ TEST_F(WebTransferTest, ASilentServerEndsTheCallAtTheStallTimeOut) {
     EXPECT_EQ(netLog().back(), "17/10/2011 23:59:59\tFile Transfer\tGET File Failed.");
 }
 
+TEST(WebTransferTls, TheServerCertificateIsCheckedAgainstTheTrustedOnes) {
+    test::TestEnvironment env;
+    HttpServer server("reader", "s3cret:pw", HttpServer::Security::Tls);
+    writeFile(server.root() / "setup" / ".index", "installer");
+    ObjectPtr octopus = createObject("ZAN_POS.clsOctopus");
+    auto setup = [&] {
+        std::vector<Variant> args{Variant(server.url("/setup")), Variant("C:\\DOV\\setup.bin"), Variant(server.user()),
+                                  Variant(test::tokenFor(server.password()))};
+        return octopus->invoke("mtdGetWebSetupFile", args).toBool();
+    };
+    // Self-signed: not trusted by the system's store.
+    test::configureAccess(env.drive);
+    EXPECT_FALSE(setup());
+    EXPECT_FALSE(env.drive.exists("DOV/setup.bin"));
+    EXPECT_TRUE(server.requests().empty());
+    // Named as the certificate to trust.
+    test::configureAccess(env.drive, "[TRANSFER]\nCAFile=" + server.certificate().string() + "\n");
+    EXPECT_TRUE(setup());
+    EXPECT_EQ(env.drive.readFile("DOV/setup.bin"), "installer");
+}
+
 TEST_F(WebTransferTest, WithoutAProxyEachTransferIsSentOnce) {
     writeFile(server.root() / "dl" / "X.1-1", "one");
     ASSERT_TRUE(getWebFile(server.url("/dl"), "X"));

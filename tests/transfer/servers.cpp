@@ -156,19 +156,28 @@ FtpServer::FtpServer(std::string user, std::string password) : user_(std::move(u
     port_ = portFromLine(process_->readLine());
 }
 
-HttpServer::HttpServer(std::string user, std::string password)
-    : user_(std::move(user)), password_(std::move(password)) {
+HttpServer::HttpServer(std::string user, std::string password, Security security)
+    : user_(std::move(user)), password_(std::move(password)), tls_(security == Security::Tls) {
     fs::create_directories(root());
-    process_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-        kPython, serverScript("http_server.py"), root().string(), user_, password_,
-        (folder_.path() / "requests.log").string()});
+    std::vector<std::string> argv{kPython, serverScript("http_server.py"), root().string(), user_, password_,
+                                  (folder_.path() / "requests.log").string()};
+    if (tls_) {
+        const fs::path key = folder_.path() / "server.key";
+        const std::string make = "/usr/bin/openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=127.0.0.1 "
+                                 "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key.string() + "' -out '" +
+                                 certificate().string() + "' >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) throw std::runtime_error("cannot make a test certificate");
+        argv.push_back(certificate().string());
+        argv.push_back(key.string());
+    }
+    process_ = std::make_unique<ChildProcess>(argv);
     port_ = portFromLine(process_->readLine());
 }
 
 std::string HttpServer::url(const std::string& path) const { return urlOnHost("127.0.0.1", path); }
 
 std::string HttpServer::urlOnHost(const std::string& host, const std::string& path) const {
-    return "http://" + host + ":" + std::to_string(port_) + path;
+    return (tls_ ? "https://" : "http://") + host + ":" + std::to_string(port_) + path;
 }
 
 std::vector<std::string> HttpServer::requests() const {

@@ -67,8 +67,12 @@ private:
 
 class HttpServer {
 public:
-    HttpServer(std::string user = "reader", std::string password = "s3cret:pw");
-    std::string url(const std::string& path) const;  // "http://127.0.0.1:<port>" + path
+    enum class Security { Plain, Tls };
+    explicit HttpServer(std::string user = "reader", std::string password = "s3cret:pw",
+                        Security security = Security::Plain);
+    std::string url(const std::string& path) const;  // "http(s)://127.0.0.1:<port>" + path
+    // The self-signed certificate of a TLS server (for 127.0.0.1).
+    std::filesystem::path certificate() const { return folder_.path() / "server.crt"; }
     std::string urlOnHost(const std::string& host, const std::string& path) const;
     std::filesystem::path root() const { return folder_.path() / "root"; }
     // Every request seen so far: "METHOD PATH AUTH".
@@ -81,6 +85,7 @@ private:
     ScratchFolder folder_{"zan_pos_http_"};
     std::unique_ptr<ChildProcess> process_;
     int port_ = 0;
+    bool tls_ = false;
 };
 
 // A real forwarding proxy with a private configuration and log.
