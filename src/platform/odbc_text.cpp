@@ -19,6 +19,9 @@ bool isIdentifier(std::string_view name) {
 std::string odbcValue(std::string_view value) {
     if (value.find('\0') != std::string_view::npos)
         throw DatabaseError("a connection value holds a NUL character");
+    const bool plain = value.find_first_of(";{}=") == std::string_view::npos &&
+                       (value.empty() || (value.front() != ' ' && value.back() != ' '));
+    if (plain) return std::string(value);
     std::string out = "{";
     for (char c : value) {
         out += c;
@@ -29,7 +32,11 @@ std::string odbcValue(std::string_view value) {
 }
 
 std::string odbcConnectionString(const DatabaseOptions& options, const DatabaseLogin& login) {
-    std::string s = options.odbcDsn.empty() ? "DRIVER=" + odbcValue(options.odbcDriver)
+    // A driver name is always braced: names such as "PostgreSQL Unicode"
+    // hold blanks, and the driver manager reads braces there.
+    if (options.odbcDriver.find_first_of(std::string_view("{}\0", 3)) != std::string::npos)
+        throw DatabaseError("not an ODBC driver name: " + options.odbcDriver);
+    std::string s = options.odbcDsn.empty() ? "DRIVER={" + options.odbcDriver + "}"
                                             : "DSN=" + odbcValue(options.odbcDsn);
     s += ";SERVER=" + odbcValue(login.server);
     if (!options.port.empty()) s += ";PORT=" + odbcValue(options.port);

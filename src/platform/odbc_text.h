@@ -12,12 +12,14 @@
 
 namespace zan_pos::platform {
 
-// One attribute value of a connection string, wrapped in braces with each
-// "}" doubled, so that ";", "=", "{" or "}" inside it cannot end it or add an
-// attribute. Throws DatabaseError for a value holding a NUL character.
+// One attribute value of a connection string. A value holding ";", "=",
+// "{", "}" or an outer blank is wrapped in braces with each "}" doubled, so
+// that it cannot end early or add an attribute; any other value is written
+// as it is (some drivers keep the braces of a plain value as part of it).
+// Throws DatabaseError for a value holding a NUL character.
 std::string odbcValue(std::string_view value);
 
-// "DRIVER={FreeTDS};SERVER={SRV};DATABASE={DB};UID={U};PWD={P};" (DSN= in
+// "DRIVER={FreeTDS};SERVER=SRV;DATABASE=DB;UID=U;PWD=P;" (DSN= in
 // place of DRIVER= when a data source is configured; PORT= after SERVER=
 // when a port is). Holds the password: it goes to the driver and nowhere else.
 std::string odbcConnectionString(const DatabaseOptions& options, const DatabaseLogin& login);
