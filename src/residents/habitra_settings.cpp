@@ -25,9 +25,11 @@ platform::DatabaseOptions readDatabaseOptions() {
     } else {
         throw std::invalid_argument("unknown database backend " + backend);
     }
-    if (std::string driver = readSetting(kSection, kDriver); !driver.empty()) options.odbcDriver = std::move(driver);
-    options.odbcDsn = readSetting(kSection, kDsn);
-    options.port = readSetting(kSection, kPort);
+    if (options.backend == platform::DatabaseBackend::Odbc) {
+        if (std::string driver = readSetting(kSection, kDriver); !driver.empty()) options.odbcDriver = std::move(driver);
+        options.odbcDsn = readSetting(kSection, kDsn);
+        options.port = readSetting(kSection, kPort);
+    }
     if (const std::string timeout = readSetting(kSection, kConnectTimeout); !timeout.empty()) {
         long seconds = 0;
         const auto [end, ec] = std::from_chars(timeout.data(), timeout.data() + timeout.size(), seconds);
