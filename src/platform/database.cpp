@@ -32,7 +32,11 @@ std::string maskSecret(std::string text, std::string_view secret) {
 Variant wholeNumberValue(std::int64_t n) {
     if (n >= std::numeric_limits<std::int32_t>::min() && n <= std::numeric_limits<std::int32_t>::max())
         return Variant(static_cast<std::int32_t>(n));
-    return Variant(static_cast<double>(n));
+    // A double shows 15 digits exactly; a longer number (a card or account
+    // number kept as an integer) would lose digits, so it travels as text.
+    constexpr std::int64_t kExactInDouble = 999'999'999'999'999;
+    if (n >= -kExactInDouble && n <= kExactInDouble) return Variant(static_cast<double>(n));
+    return Variant(std::to_string(n));
 }
 
 Variant dateTimeValue(int year, int month, int day, int hour, int minute, int second) {

@@ -83,8 +83,9 @@ std::string maskSecret(std::string text, std::string_view secret);
 
 // ---- values as both backends hand them over ---------------------------------
 
-// A whole number: a 32-bit one when it fits, else a double (the record set
-// model has no wider integer).
+// A whole number: a 32-bit one when it fits, else a double while that holds
+// every digit (15), else its decimal text (the record set model has no wider
+// integer).
 Variant wholeNumberValue(std::int64_t n);
 // A date and time of day as the database holds it, read as local time.
 Variant dateTimeValue(int year, int month, int day, int hour, int minute, int second);

@@ -60,6 +60,16 @@ TEST_F(SqliteLookUps, TheArgumentIsBoundToTheProceduresOwnParameter) {
     EXPECT_EQ(jsonResult(), recordList({R"({"Bound":"x\'; DROP TABLE people; --","Kind":"text"})"}));
 }
 
+TEST_F(SqliteLookUps, ValuesOfEveryKindKeepTheirText) {
+    residents.sqlite("UPDATE procedures SET body = 'SELECT @Portion AS Code, 7 AS Small, 4000000000 AS Wide, "
+                     "123456789012345 AS Fifteen, 1234567890123456789 AS Long, -2.5 AS Real, NULL AS Missing, "
+                     "x''4142'' AS Raw, date(''2024-02-29'') AS Day' WHERE name = 'sp_GetFloor'");
+    ASSERT_TRUE(lookUp("mtdGetFloor", "B1"));
+    EXPECT_EQ(jsonResult(), recordList({R"({"Code":"B1","Small":"7","Wide":"4000000000","Fifteen":"123456789012345",)"
+                                        R"("Long":"1234567890123456789","Real":"-2.5","Missing":"",)"
+                                        R"("Raw":"AB","Day":"2024-02-29"})"}));
+}
+
 TEST_F(SqliteLookUps, EachProcedureAnswersItsRows) {
     const std::string person1 =
         R"({"PersonID":"R0001","PersonEye":"E1001","NameEng":"Chan Tai Man","NameChi":"\u9673\u5927\u6587",)"
