@@ -161,6 +161,10 @@ TEST_F(PostgresLookUps, FailuresAnswerFalseInTimeAndKeepTheEarlierResult) {
         EXPECT_LT(took, std::chrono::seconds(kConnectTimeoutSeconds + 20));
         EXPECT_EQ(jsonResult(h), earlier);
     }
+    // Failures are answered, never shown to the operator nor logged.
+    EXPECT_TRUE(residents.env.dialogs->shown().empty());
+    const fs::path logs = residents.env.drive.path("DOV/Log");
+    EXPECT_TRUE(!fs::exists(logs) || fs::is_empty(logs));
 }
 
 TEST_F(PostgresLookUps, ErrorTextsNeverHoldThePassword) {
