@@ -167,6 +167,24 @@ TEST_F(PostgresLookUps, FailuresAnswerFalseInTimeAndKeepTheEarlierResult) {
     EXPECT_TRUE(!fs::exists(logs) || fs::is_empty(logs));
 }
 
+TEST_F(PostgresLookUps, AProcedureRunningPastItsTimeOutIsStopped) {
+    pg.sql("DROP FUNCTION \"sp_GetFloor\"");
+    pg.sql("CREATE FUNCTION \"sp_GetFloor\"(\"Portion\" text) RETURNS TABLE(\"Slept\" text) "
+           "LANGUAGE sql AS $$ SELECT pg_sleep(60)::text $$");
+    platform::DatabaseOptions options;
+    options.backend = platform::DatabaseBackend::Odbc;
+    options.odbcDriver = "PostgreSQL Unicode";
+    options.port = std::to_string(pg.port());
+    const platform::DatabaseLogin login{"127.0.0.1", PostgresServer::kDatabase, PostgresServer::kUser, pg.password()};
+    const auto db = platform::openDatabase(options, login);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(db->runProcedure({"sp_GetFloor", "@Portion", "B1", std::chrono::seconds(1)}), platform::DatabaseError);
+    // Stopped by the time-out, not by the end of the sleep.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    const auto rs = db->runProcedure({"sp_GetBlock", "@Portion", "P1"});
+    EXPECT_FALSE(rs->eof());
+}
+
 TEST_F(PostgresLookUps, ErrorTextsNeverHoldThePassword) {
     platform::DatabaseOptions options;
     options.backend = platform::DatabaseBackend::Odbc;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "frame/registry.h"
+#include "platform/database.h"
 #include "residents/residents_fixture.h"
 #include "support/run_zanpos.h"
 
@@ -126,6 +127,25 @@ TEST_F(SqliteLookUps, AHostileValueIsOnlyAValue) {
     const test::CommandResult count =
         test::runCommand({"sqlite3", residents.databaseFile.string(), "SELECT count(*) FROM people"});
     EXPECT_EQ(count.output, "4\n");
+}
+
+TEST(SqliteLookUpFailures, AProcedureRunningPastItsTimeOutIsStopped) {
+    ResidentsEnvironment residents;
+    residents.sqlite("UPDATE procedures SET body = 'WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                     "WHERE i < 10000000000) SELECT count(*) AS Rows FROM n WHERE @Portion = @Portion' "
+                     "WHERE name = 'sp_GetFloor'");
+    platform::DatabaseLogin login;
+    login.database = residents.databaseFile.string();
+    const auto db = platform::openDatabase(platform::DatabaseOptions{}, login);
+    try {
+        db->runProcedure({"sp_GetFloor", "@Portion", "B1", std::chrono::seconds(1)});
+        ADD_FAILURE() << "ten billion rows counted within the time-out";
+    } catch (const platform::DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("timed out"), std::string::npos) << e.what();
+    }
+    // The connection is still good for the next procedure.
+    const auto rs = db->runProcedure({"sp_GetBlock", "@Portion", "P1"});
+    EXPECT_FALSE(rs->eof());
 }
 
 TEST(SqliteLookUpFailures, AFailedLookUpLeavesTheEarlierResult) {
