@@ -1,9 +1,12 @@
-// zanpos ftp and zanpos web against real servers.
+// zanpos ftp and zanpos web against real servers, and an exchange file of
+// the simulated reader uploaded through zanpos call.
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 
+#include "frame/text.h"
 #include "reader/octopus_fixture.h"
 #include "support/run_zanpos.h"
 #include "transfer/servers.h"
@@ -86,6 +89,39 @@ TEST(ZanposWeb, LatestGetAndPutThroughTheCardTerminal) {
     auto refused = run({"latest", server.url("/dl"), "X"}, "Wr0ng-pass\n");
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ((refused.out + refused.err).find("Wr0ng-pass"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zan_pos
+
+namespace zan_pos {
+namespace {
+
+TEST(ZanposExchangeFile, TheSimulatedReaderWritesItAndTheTerminalUploadsAndArchivesIt) {
+    test::TempDrive drive;
+    drive.makeWorkingFolders();
+    test::configureAccess(drive, "[OCTOPUS_FILE]\nRWLUPLOAD=C:\\DOV\\Upload\nRETAINUPLOAD=-7\n");
+    test::HttpServer server;
+    const std::string token = test::tokenFor(server.password());
+    auto run = runZanpos({"call", "ZAN_POS.clsOctopus", "mtdAuthorise", test::kPassPhrase, "--", "mtdInitComm", "--",
+                          "mtdGenXFile", server.url("/xfile"), server.user(), token});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // True, True, then the file-name buffer: the name and blanks to 128 characters.
+    const auto nl = run.out.find("True\nTrue\n");
+    ASSERT_EQ(nl, 0u) << run.out;
+    const std::string buffer = run.out.substr(10, run.out.size() - 11);
+    ASSERT_EQ(buffer.size(), 128u) << run.out;
+    const std::string name(trimBlanks(buffer));
+    ASSERT_EQ(name.rfind("XF", 0), 0u) << name;
+
+    // Sent to the server and archived under today's date.
+    EXPECT_TRUE(fs::exists(server.root() / "xfile" / name));
+    char today[16];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(today, sizeof today, "%d-%m-%Y", std::localtime(&now));
+    EXPECT_EQ(readFile(drive.path("DOV/Upload/" + std::string(today) + "/" + name)),
+              readFile(server.root() / "xfile" / name));
+    EXPECT_FALSE(drive.exists("DOV/Upload/" + name));
 }
 
 }  // namespace
