@@ -142,6 +142,23 @@ void WebGetOurs(benchmark::State& state) {
     setBytes(state);
 }
 
+// The listing request alone: the part of a web download that the file-only
+// peer does not make.
+void WebListingOurs(benchmark::State& state) {
+    auto octopus = zan_pos::createObject("ZAN_POS.clsOctopus");
+    auto& w = world();
+    for (auto _ : state) {
+        std::vector<Variant> args{Variant(w.http->url("/dl")), Variant(w.http->user()), Variant(w.token), Variant(""),
+                                  Variant("X")};
+        if (!octopus->invoke("mtdGetLatestWebFileName", args).toBool()) state.SkipWithError("listing failed");
+    }
+}
+
+void WebListingCurl(benchmark::State& state) {
+    auto& w = world();
+    for (auto _ : state) curl({"-u", w.credentials(true), "-o", "/dev/null", w.http->url("/dl")});
+}
+
 void WebGetCurl(benchmark::State& state) {
     auto& w = world();
     const fs::path target = w.drive.path() / "web-curl.bin";
@@ -173,6 +190,8 @@ TRANSFER_BENCH(FtpDownloadOurs, "FtpDownload/64MiB/ours");
 TRANSFER_BENCH(FtpDownloadCurl, "FtpDownload/64MiB/curl");
 TRANSFER_BENCH(WebGetOurs, "WebGet/64MiB/ours");
 TRANSFER_BENCH(WebGetCurl, "WebGet/64MiB/curl");
+TRANSFER_BENCH(WebListingOurs, "WebListing/ours");
+TRANSFER_BENCH(WebListingCurl, "WebListing/curl");
 TRANSFER_BENCH(WebPutOurs, "WebPut/64MiB/ours");
 TRANSFER_BENCH(WebPutCurl, "WebPut/64MiB/curl");
 
