@@ -98,10 +98,11 @@ void setBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kFileSize));
 }
 
+// Each iteration logs in afresh, as each curl command does.
 void FtpUploadOurs(benchmark::State& state) {
     std::int64_t events = 0;
-    auto ftp = openFtp(events);
     for (auto _ : state) {
+        auto ftp = openFtp(events);
         std::vector<Variant> args{Variant(world().localFile.string()), Variant("up.bin")};
         if (!ftp->invoke("FTPUploadFile", args).toBool()) state.SkipWithError("upload failed");
     }
@@ -116,9 +117,9 @@ void FtpUploadCurl(benchmark::State& state) {
 
 void FtpDownloadOurs(benchmark::State& state) {
     std::int64_t events = 0;
-    auto ftp = openFtp(events);
     const fs::path target = world().drive.path() / "ftp-ours.bin";
     for (auto _ : state) {
+        auto ftp = openFtp(events);
         std::vector<Variant> args{Variant(target.string()), Variant("big.bin")};
         if (!ftp->invoke("FTPDownloadFile", args).toBool()) state.SkipWithError("download failed");
     }

@@ -104,6 +104,7 @@ struct FtpConnection::Impl {
     TransferLimits limits;
     std::string currentDir = "/";
     std::string lastReply;
+    std::vector<std::string> replyLines;  // of the last request, for multi-line answers
 
     ~Impl() {
         for (char& c : password) c = '\0';
@@ -206,11 +207,19 @@ std::string FtpConnection::urlOf(const std::string& absolute, bool folder) const
 
 namespace {
 
+// The reply lines of the control connection.
+struct ReplyLog {
+    std::string* last;
+    std::vector<std::string>* lines;
+};
+
 size_t onReply(char* data, size_t size, size_t count, void* user) {
-    auto* reply = static_cast<std::string*>(user);
+    auto* log = static_cast<ReplyLog*>(user);
     const std::string line = trimLineEnd(std::string_view(data, size * count));
     // Multi-line replies end with "NNN text"; keep the last complete line.
-    if (!line.empty()) *reply = line;
+    if (!line.empty()) *log->last = line;
+    constexpr std::size_t kMaxLines = 256;
+    if (log->lines->size() < kMaxLines) log->lines->push_back(line);
     return size * count;
 }
 
@@ -240,8 +249,10 @@ bool FtpConnection::perform(Request& request) {
     if (impl_->explicitTls) curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, request.ascii ? 1L : 0L);
     impl_->lastReply.clear();
+    impl_->replyLines.clear();
+    ReplyLog replies{&impl_->lastReply, &impl_->replyLines};
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onReply);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &impl_->lastReply);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &replies);
     if (request.nobody) curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     if (request.listCommand) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.listCommand);
 
@@ -338,6 +349,22 @@ bool FtpConnection::list(std::string_view folder, std::vector<FtpEntry>& entries
         if (entry) entries.push_back(std::move(*entry));
     }
     return true;
+}
+
+bool FtpConnection::fileFacts(std::string_view remote, FtpEntry& entry) {
+    if (!impl_) return fail("Not connected");
+    if (!command("MLST " + absolutePath(remote))) return false;
+    // "250-Listing ...", " facts; /path", "250 End".
+    for (const std::string& line : impl_->replyLines) {
+        if (line.empty() || line[0] != ' ') continue;
+        auto parsed = parseMachineLine(std::string_view(line).substr(1));
+        if (!parsed) continue;
+        const std::size_t slash = parsed->name.rfind('/');
+        if (slash != std::string::npos) parsed->name.erase(0, slash + 1);
+        entry = std::move(*parsed);
+        return true;
+    }
+    return fail("The server did not describe the file");
 }
 
 bool FtpConnection::download(std::string_view remote, bool ascii, const Sink& sink) {

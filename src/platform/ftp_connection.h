@@ -51,6 +51,10 @@ public:
 
     // The entries of a remote folder (without "." and "..").
     bool list(std::string_view folder, std::vector<FtpEntry>& entries);
+    // The facts of one file, asked on the control connection alone (no data
+    // connection); false when the server does not have the file or does not
+    // answer this question.
+    bool fileFacts(std::string_view remote, FtpEntry& entry);
     bool download(std::string_view remote, bool ascii, const Sink& sink);
     bool upload(std::string_view remote, bool ascii, const Source& source);
     bool rename(std::string_view from, std::string_view to);

@@ -290,6 +290,13 @@ std::int32_t clsFTP::GetFTPFileSize(const std::string& sFile) {
     const std::size_t slash = pattern.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    // A plain name: the server describes the file itself, without a listing
+    // (and its data connection). Anything else is matched in the listing.
+    if (name.find_first_of("?*[") == std::string::npos) {
+        platform::FtpEntry facts;
+        if (connection().fileFacts(pattern, facts) && !facts.directory)
+            return static_cast<std::int32_t>(static_cast<std::uint32_t>(facts.size & 0xffffffff));
+    }
     std::vector<platform::FtpEntry> entries;
     if (!connection().list(folder, entries)) {
         // A folder the server does not have holds no such file.
