@@ -112,6 +112,8 @@ TEST_F(FtpClientTest, DirectoryAndFileOperations) {
     EXPECT_EQ(call("GetFTPFileSize", {Variant("absent.txt")}), Variant(-1));
 
     ASSERT_TRUE(call("RenameFTPFile", {Variant("a b.txt"), Variant("c.txt")}).toBool()) << lastError();
+    EXPECT_EQ(call("GetFTPFileSize", {Variant("c.txt")}), Variant(10));  // a plain name: no listing needed
+    EXPECT_EQ(call("GetFTPFileSize", {Variant("a b.txt")}), Variant(-1));
     ASSERT_TRUE(call("SimpleFTPGetFile", {Variant(local("c.txt").string()), Variant("\\pub\\c.txt")}).toBool())
         << lastError();
     EXPECT_EQ(readFile(local("c.txt")), "0123456789");
