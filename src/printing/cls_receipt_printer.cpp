@@ -15,7 +15,8 @@ namespace txt = receipt_text;
 
 namespace {
 
-constexpr double kTwipsPerInch = 1440;
+// Column starts are single precision, and so is their product with this.
+constexpr float kTwipsPerInch = 1440;
 
 // The name fields of one "EngName"/"ChiName"/"Value" record.
 struct NamedValue {
@@ -90,7 +91,7 @@ void clsReceiptPrinter::printRow(const Columns& columns, std::string_view row) {
         const auto tab = row.find('\t');
         // A cell beyond the last column has no X of its own: it stays at the
         // left edge where the previous cell's line ended.
-        if (k < columns.size()) surface_.setCurrentX(columns[k] * kTwipsPerInch);
+        if (k < columns.size()) surface_.setCurrentX(static_cast<float>(columns[k] * kTwipsPerInch));
         surface_.setCurrentY(y);
         surface_.printLine(row.substr(0, tab));
         if (tab == std::string_view::npos) return;
