@@ -8,21 +8,9 @@
 namespace zan_pos::test {
 namespace {
 
-using Rows = std::vector<std::string>;
+using namespace examples;
 
-const std::string kHeader = R"({"headerDetail":[{"EngName":"Sunrise Club", "ChiName":"旭日會所", "Value":""}]})";
 const std::string kDetail = R"({"receiptDetail":[{"EngName":"Operator", "ChiName":"工作人員", "Value":"amy"}]})";
-
-Rows errorReceipt(const std::string& eng, const std::string& chi, const Rows& detail, const std::string& desc) {
-    Rows rows = {"Sunrise Club", eng, "旭日會所", chi, "", "", kRule};
-    rows.insert(rows.end(), detail.begin(), detail.end());
-    for (const std::string& r : {std::string("Error Code: 100019"), desc, std::string("Octopus CardID: 87654321"),
-                                 kRule, std::string("Please contact Octopus Customer Hotline"),
-                                 std::string("2266 2222"), std::string("請聯絡八達通客戶服務熱線:"),
-                                 std::string("2266 2222"), std::string("End of Receipt")})
-        rows.push_back(r);
-    return rows;
-}
 
 TEST_F(RecordedPrinting, ErrorReceiptOneCopyUnlessDoublePrint) {
     const Rows detail = {"Operator\t工作人員\t：\tamy", "", ""};
@@ -65,23 +53,6 @@ TEST_F(RecordedPrinting, ErrorReceiptReprintAndFailures) {
     EXPECT_FALSE(call("mtdPrintErrReceipt", {kHeader, R"({"details":[]})", "1", "x", "2", "3", Variant(true)}));
     EXPECT_EQ(printErrDesc(), "Wrong Printer Type");
     EXPECT_EQ(spooler->documents.size(), before);
-}
-
-Rows notice(const std::string& device, const std::string& amount) {
-    return {"IMPORTANT 注意", "", "",
-            "八達通卡號碼 Octopus no:\t\t87654321", "收費器 Device no:\t\t" + device,
-            "工作站 WorkStation:\t\tPOS-3",
-            "工作人員 Cashier:\t\tamy", "交易編號 Transaction ID:\t\tR-0009", "金額 amount:\t\t" + amount, "", "",
-            "交易不成功，但金額可能已從卡內", "扣除。", "請再次拍卡。待交易完成後，收據", "會自動列印。", "", "",
-            "如再次拍卡後交易仍然未能完成:", "1)請操作員檢查最後四次交易記錄", "及檢查有關金額有否從卡內扣除",
-            "2)客戶如有任何查詢，請保留此存", "根致電八達通顧客服務熱線 ", "2266 2222", "", "",
-            "Transaction cannot be completed ", "but money may have been deducted ", "from your Octopus.",
-            "Please present your Octopus again. ", "A receipt will be printed when the ",
-            "transaction is completed.", "", "",
-            "If the transaction cannot be completed:", "1)Ask the cashier to check your Octopus's ",
-            "last four transactions and check if money ", "was deducted.",
-            "2) For any enquiries, please keep this ", "printout and call the Octopus Customer ",
-            "Hotline on 2266 2222", "", "", "***************END***************"};
 }
 
 struct NoticeCase {

@@ -2,81 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "printing/receipt_examples.h"
 #include "printing/receipt_fixture.h"
 
 namespace zan_pos::test {
 namespace {
 
+using namespace examples;
 using Rows = std::vector<std::string>;
-
-const std::string kHeader = R"({"headerDetail":[{"EngName":"Sunrise Club", "ChiName":"旭日會所", "Value":""}]})";
-const std::string kThanks = "Thank You for Your Patronage  多謝惠顧";
-
-std::string headerWith(const std::string& value) {
-    return R"({"headerDetail":[{"EngName":"Sunrise Club", "ChiName":"旭日會所", "Value":")" + value + R"("}]})";
-}
-
-Rows titles(const std::string& eng, const std::string& chi) {
-    return {"Sunrise Club", eng, "旭日會所", chi, "", "", kRule};
-}
-
-Rows concat(std::initializer_list<Rows> parts) {
-    Rows out;
-    for (const Rows& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-const Rows kFooter = {kRule, kThanks, "End of Receipt"};
-
-struct ReceiptCase {
-    const char* name;
-    std::vector<std::string> sections;  // header, receipt, charge, unit, payment (trailing ones may be left out)
-    std::vector<Rows> documents;
-};
-
-const std::string kReceiptDetail =
-    R"({"receiptDetail":[{"EngName":"Receipt No", "ChiName":"收據編號", "Value":"R-0001"}]})";
-const std::string kChargeDetail = R"({"chargeDetail":[{"EngName":"Room", "ChiName":"房間", "Value":"$50.00"},)"
-                                  R"({"EngName":"", "ChiName":"", "Value":"$5.00"}],)"
-                                  R"("items":[{"TxnID":"12", "ItemName":"Fee", "amount":"10.00", "TxnType":"Cash", "Extra":""},)"
-                                  R"({"TxnID":"13", "ItemName":"Gym", "amount":"", "TxnType":"Card", "Extra":" x2"},)"
-                                  R"({"TxnID":"14", "ItemName":"Pool", "amount":"3.50", "TxnType":"", "Extra":""},)"
-                                  R"({"TxnID":"15", "ItemName":"Bar", "amount":"", "TxnType":"", "Extra":"!"}]})";
-const std::string kUnitDetail = R"({"unitDetail":[{"EngName":"Unit", "ChiName":"單位", "Value":"A-12-3"}]})";
-const std::string kPaymentDetail =
-    R"({"paymentDetail":[{"EngName":"Octopus", "ChiName":"八達通", "Value":"$55.00"}]})";
-
-const Rows kReceiptRows = {"Receipt No\t收據編號\t：\tR-0001", "", ""};
-const Rows kChargeRows = {"Room\t 房間\t：\t$50.00",
-                          "\t \t \t$5.00",
-                          "      12  Fee(10.00) (Cash)",
-                          "      13  Gym(Card) x2",
-                          "      14  Pool(3.50)",
-                          "      15  Bar!",
-                          "",
-                          ""};
-const Rows kUnitRows = {"Unit\t單位   ：A-12-3", "", ""};
-const Rows kPaymentRows = {"Octopus\t八達通\t：\t$55.00"};
-
-const ReceiptCase kReceipts[] = {
-    {"HeaderOnly",
-     {kHeader},
-     {concat({titles("Official Receipt", "正式收據"), kFooter}), concat({titles("Receipt Copies", "收據副本"), kFooter})}},
-    {"AllSections",
-     {kHeader, kReceiptDetail, kChargeDetail, kUnitDetail, kPaymentDetail},
-     {concat({titles("Official Receipt", "正式收據"), kReceiptRows, kChargeRows, kUnitRows, kPaymentRows, kFooter}),
-      concat({titles("Receipt Copies", "收據副本"), kReceiptRows, kChargeRows, kUnitRows, kPaymentRows, kFooter})}},
-    {"CardLog",
-     {headerWith("CheckOctopus"), "", "", "", kPaymentDetail},
-     {concat({titles("Octopus Card Log", "八達通卡查詢"), kPaymentRows, {"", ""}})}},
-    {"Reprint",
-     {headerWith("Reprint")},
-     {concat({titles("Official Receipt (Reprint)", "正式收據(重印)"), kFooter}),
-      concat({titles("Receipt Copies (Reprint)", "收據副本(重印)"), kFooter})}},
-    {"ChineseNameCutAtNul",
-     {R"({"headerDetail":[{"EngName":"Sunrise Club", "ChiName":"旭日會所\u0000junk", "Value":""}]})"},
-     {concat({titles("Official Receipt", "正式收據"), kFooter}), concat({titles("Receipt Copies", "收據副本"), kFooter})}},
-};
 
 class ReceiptContent : public RecordedPrinting, public ::testing::WithParamInterface<ReceiptCase> {};
 

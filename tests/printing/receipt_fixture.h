@@ -9,6 +9,7 @@
 #include "frame/registry.h"
 #include "platform/recording_spooler.h"
 #include "platform/services.h"
+#include "printing/receipt_examples.h"
 #include "support/test_environment.h"
 
 namespace zan_pos::test {
@@ -18,8 +19,6 @@ inline platform::Services recordingServices(std::shared_ptr<platform::RecordingS
     s.spooler = std::move(spooler);
     return s;
 }
-
-inline const std::string kRule(40, '=');
 
 // A receipt printer (after IfInitPrinter) and a cash drawer whose jobs are
 // recorded instead of printed.
