@@ -220,7 +220,7 @@ PrivateCups::PrivateCups() {
               "Listen " + socketPath() + "\nListen 127.0.0.1:" + std::to_string(port) +
                   "\nLogLevel warn\nBrowsing Off\nWebInterface No\nDefaultAuthType None\n"
                   "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+                  "<Policy default>\n  JobPrivateValues none\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
     const std::string d = dir.string();
     writeText(dir / "cups-files.conf", "User lp\nGroup lp\nServerRoot " + d + "\nRequestRoot " + d +
                                            "/spool\nTempDir " + d + "/tmp\nCacheDir " + d + "/cache\nStateDir " +
@@ -275,7 +275,7 @@ std::vector<std::string> PrivateCups::jobTitles(const std::string& queue) {
     writeText(test,
               "{\n  OPERATION Get-Jobs\n  GROUP operation-attributes-tag\n"
               "  ATTR charset attributes-charset utf-8\n  ATTR naturalLanguage attributes-natural-language en\n"
-              "  ATTR uri printer-uri $uri\n  ATTR keyword which-jobs completed\n"
+              "  ATTR uri printer-uri $uri\n  ATTR keyword which-jobs all\n"
               "  ATTR keyword requested-attributes job-name\n  STATUS successful-ok\n  DISPLAY job-name\n}\n");
     const std::string uri = "ipp://127.0.0.1:" + std::to_string(port_) + "/printers/" + queue;
     const ToolResult r = runTool({"ipptool", "-c", uri, test.string()});
