@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -249,7 +250,15 @@ PrivateCups::PrivateCups() {
         if (runTool({"lpstat", "-r"}).out.find("is running") != std::string::npos) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    throw std::runtime_error("the private cupsd did not start; see " + d + "/log/error_log");
+    // The destructor does not run for a constructor that throws: stop it here.
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    if (hadPreviousServer_) ::setenv("CUPS_SERVER", previousServer_.c_str(), 1);
+    else ::unsetenv("CUPS_SERVER");
+    std::ifstream errorLog(dir / "log" / "error_log");
+    const std::string logText((std::istreambuf_iterator<char>(errorLog)), {});
+    throw std::runtime_error("the private cupsd did not start within 20 s:\n" + logText);
 }
 
 PrivateCups::~PrivateCups() {
