@@ -38,19 +38,6 @@ std::string squeeze(const std::string& line) {
     return out;
 }
 
-int freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        throw std::runtime_error("no free port");
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 void writeText(const fs::path& file, const std::string& text) {
     std::ofstream out(file);
     out << text;
@@ -215,11 +202,8 @@ PrivateCups::PrivateCups() {
                              fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(dir / "tmp", fs::perms::all | fs::perms::sticky_bit);
     fs::permissions(dir / "spool", fs::perms::all | fs::perms::sticky_bit);
-    const int port = freeLoopbackPort();
-    port_ = port;
     writeText(dir / "cupsd.conf",
-              "Listen " + socketPath() + "\nListen 127.0.0.1:" + std::to_string(port) +
-                  "\nLogLevel warn\nBrowsing Off\nWebInterface No\nDefaultAuthType None\n"
+              "Listen " + socketPath() + "\nLogLevel warn\nBrowsing Off\nWebInterface No\nDefaultAuthType None\n"
                   "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                   "<Policy default>\n  JobPrivateValues none\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
     const std::string d = dir.string();
@@ -286,7 +270,10 @@ std::vector<std::string> PrivateCups::jobTitles(const std::string& queue) {
               "  ATTR charset attributes-charset utf-8\n  ATTR naturalLanguage attributes-natural-language en\n"
               "  ATTR uri printer-uri $uri\n  ATTR keyword which-jobs all\n"
               "  ATTR keyword requested-attributes job-name\n  STATUS successful-ok\n  DISPLAY job-name\n}\n");
-    const std::string uri = "ipp://127.0.0.1:" + std::to_string(port_) + "/printers/" + queue;
+    // The scheduler's own socket, its path encoded as the host name.
+    std::string host;
+    for (char c : socketPath()) host += c == '/' ? std::string("%2F") : std::string(1, c);
+    const std::string uri = "ipp://" + host + "/printers/" + queue;
     const ToolResult r = runTool({"ipptool", "-c", uri, test.string()});
     std::vector<std::string> titles;
     std::istringstream in(r.out);

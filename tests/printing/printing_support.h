@@ -89,7 +89,6 @@ public:
 private:
     TempFolder root_;
     int pid_ = -1;
-    int port_ = 0;
     std::string previousServer_;
     bool hadPreviousServer_ = false;
 };
