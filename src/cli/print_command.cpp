@@ -23,6 +23,10 @@
 #include "frame/mdl_central.h"
 #include "platform/services.h"
 
+// Fontconfig keeps its configuration and font patterns for the life of the
+// process once a receipt has been laid out; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace zan_pos::cli {
 
 namespace {
