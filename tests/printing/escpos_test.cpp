@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "frame/automation_error.h"
 #include "frame/registry.h"
 #include "printing/printing_support.h"
 #include "support/test_environment.h"
@@ -155,6 +159,31 @@ TEST_F(DirectPrinter, DrawerKickIsTheFiveBytesAlone) {
     const auto jobs = device.waitForJobs(1);
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0], std::string("\x1B\x70\x00\x19\xFA", 5));
+}
+
+// A device under /dev/ is written like a printer port; a file in /dev/shm
+// stands in for /dev/usb/lp0 here.
+TEST_F(DirectPrinter, DeviceFileGetsTheSameData) {
+    char pattern[] = "/dev/shm/zan_pos_lp_XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const std::string device = pattern;
+    usePrinter(device);
+
+    ObjectPtr printer = createObject("ZAN_POS.clsReceiptPrinter");
+    printer->invoke("IfInitPrinter");
+    ASSERT_TRUE(printer->invoke("mtdPrint100022ErrReceipt", {Variant(std::int32_t{125}), "R", "U", "255", "C", "S"})
+                    .toBool());
+    std::ifstream in(device, std::ios::binary);
+    const EscPosJob job = decodeEscPos(std::string(std::istreambuf_iterator<char>(in), {}));
+    EXPECT_TRUE(job.cutAtEnd);
+    EXPECT_EQ(job.image.width, 576);
+    EXPECT_GT(job.image.ink(), 1000u);
+    std::filesystem::remove(device);
+
+    ObjectPtr drawer = createObject("ZAN_POS.clsCashDrawer");
+    EXPECT_THROW(drawer->invoke("openTillDrawerUsb", {Variant(device), Variant("27,112,0,25,250")}), AutomationError);
 }
 
 TEST_F(DirectPrinter, PrinterThatIsNotListeningFailsTheReceipt) {
