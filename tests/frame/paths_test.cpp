@@ -65,8 +65,9 @@ TEST(Paths, ANameAppendedAfterABackslashJoinsEveryFormOfFolder) {
 
 TEST(Paths, OtherDrivesHaveTheirOwnFolder) {
     test::TempDrive drive;
-    ::setenv("ZAN_POS_DRIVE_D", "/tmp/drive-d", 1);
-    EXPECT_EQ(Paths::toHost("D:\\x\\y"), std::filesystem::path("/tmp/drive-d/x/y"));
+    const auto driveD = drive.path("drive-d");
+    ::setenv("ZAN_POS_DRIVE_D", driveD.c_str(), 1);
+    EXPECT_EQ(Paths::toHost("D:\\x\\y"), driveD / "x/y");
     ::unsetenv("ZAN_POS_DRIVE_D");
 }
 
