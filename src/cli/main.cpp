@@ -22,6 +22,12 @@ int main(int argc, char** argv) {
     auto* token = app.add_subcommand("token", "zanpos token init|passphrase|encrypt|access\n"
                                               "  sets up access authorisation; secrets are read from standard input");
     token->prefix_command();
+    auto* print = app.add_subcommand("print", "zanpos print test|receipt HEADER.json [RECEIPT CHARGE UNIT PAYMENT] [--to NAME]\n"
+                                              "  prints the test receipt or a receipt from JSON section files");
+    print->prefix_command();
+    auto* drawer = app.add_subcommand("drawer", "zanpos drawer [--to NAME] [--codes LIST]\n"
+                                                "  opens the cash drawer wired to the receipt printer");
+    drawer->prefix_command();
     auto* ftp = app.add_subcommand("ftp", "zanpos ftp [--passive] [--ascii] [--user NAME] SERVER get|put|ls|rm ...\n"
                                           "  FTP transfers; the password is read from standard input");
     ftp->prefix_command();
@@ -42,6 +48,8 @@ int main(int argc, char** argv) {
     }
     if (call->parsed()) return zan_pos::cli::runCall(call->remaining());
     if (token->parsed()) return zan_pos::cli::runToken(token->remaining());
+    if (print->parsed()) return zan_pos::cli::runPrint(print->remaining());
+    if (drawer->parsed()) return zan_pos::cli::runDrawer(drawer->remaining());
     if (ftp->parsed()) return zan_pos::cli::runFtp(ftp->remaining());
     if (web->parsed()) return zan_pos::cli::runWeb(web->remaining());
     std::cout << app.help();
