@@ -50,6 +50,16 @@ TEST_F(HousekeepingTest, UploadFolderKeepsTheDaysTheRetentionAsksFor) {
     }
 }
 
+TEST_F(HousekeepingTest, APosixUploadFolderIsKeptTheSameWay) {
+    const fs::path folder = env.drive.root() / "srv" / "up";
+    test::configureAccess(env.drive, "[OCTOPUS_FILE]\nRWLUPLOAD=" + folder.string() + "\nRETAINUPLOAD=-7\n");
+    for (const char* f : {"13-03-2026", "14-03-2026", "old"}) writeFile(folder / f / "XF.DAT", "x");
+    object->invoke("mtdHouseKeepUploadFolder");
+    EXPECT_EQ(object->invoke("mtdListSubFolder", {Variant(folder.string() + "\\")}), Variant("14-03-2026"));
+    object->invoke("mtdCreateFolder", {Variant("21-03-2026")});
+    EXPECT_TRUE(fs::is_directory(folder / "21-03-2026"));
+}
+
 TEST_F(HousekeepingTest, UploadFolderFailuresReachTheCaller) {
     for (const char* days : {"", "seven", "40000"}) {
         retain(days);

@@ -86,6 +86,17 @@ TEST_F(WebTransferTest, DownloadsTheLatestFileAndDropsOlderOnesOfItsType) {
     EXPECT_EQ(netLog().back(), "17/10/2011 23:59:59\tFile Transfer\tFile downloaded: CCH.2-7");
 }
 
+TEST_F(WebTransferTest, APosixDownloadFolderWorksLikeAWindowsOne) {
+    const fs::path folder = env.drive.root() / "srv" / "down";
+    fs::create_directories(folder);
+    test::configureAccess(env.drive, "[OCTOPUS_FILE]\nRWLDOWNLOAD=" + folder.string() + "\n");
+    writeFile(server.root() / "dl" / "CCH.2-7", "newest");
+    writeFile(folder / "CCH.0-1", "superseded");
+    ASSERT_TRUE(getWebFile(server.url("/dl"), "CCH"));
+    EXPECT_EQ(readFile(folder / "CCH.2-7"), "newest");
+    EXPECT_FALSE(fs::exists(folder / "CCH.0-1"));
+}
+
 TEST_F(WebTransferTest, RefusedAndMissingFilesLogTwoLinesInOrder) {
     fs::create_directories(server.root() / "dl");
     // The listing is served, but the file is refused (401) or absent (404).
