@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/json_output.h"
+#include "host/call_by_name.h"
+#include "host/json_output.h"
 #include "frame/automation_error.h"
 #include "frame/registry.h"
 
@@ -42,28 +43,10 @@ std::vector<CallSpec> splitCalls(const std::vector<std::string>& words, std::siz
     return calls;
 }
 
-// Each text argument becomes the declared type of its parameter.
-std::vector<Variant> convertArguments(const MemberInfo* member, const std::vector<std::string>& texts) {
-    std::vector<Variant> args;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        Variant v(texts[i]);
-        if (member && i < member->params.size()) v = v.convertTo(member->params[i].type);
-        args.push_back(std::move(v));
-    }
-    return args;
-}
-
+// The words of one call as text arguments, then the call by name.
 Variant perform(Object& object, const CallSpec& call, std::vector<Variant>& args) {
-    const ClassInfo& info = object.classInfo();
-    const MemberInfo* method = info.findMember(call.member, MemberKind::Method);
-    const MemberInfo* put = info.findMember(call.member, MemberKind::PropertyPut);
-    if (!method && put && call.args.size() == 1) {
-        args = convertArguments(put, call.args);
-        object.setProperty(call.member, args[0]);
-        return Variant();
-    }
-    args = convertArguments(info.resolve(call.member, call.args.size()), call.args);
-    return object.invoke(call.member, args);
+    args.assign(call.args.begin(), call.args.end());
+    return host::callByName(object, call.member, args);
 }
 
 }  // namespace
@@ -91,8 +74,8 @@ int runCall(const std::vector<std::string>& words) {
         for (const CallSpec& call : calls) {
             std::vector<Variant> args;
             const Variant result = perform(*object, call, args);
-            if (json) std::cout << jsonCallLine(result, args) << '\n';
-            else std::cout << displayText(result) << '\n';
+            if (json) std::cout << host::jsonCallLine(result, args) << '\n';
+            else std::cout << host::displayText(result) << '\n';
             std::cout.flush();
         }
     } catch (const AutomationError& e) {

@@ -9,5 +9,6 @@ namespace zan_pos::cli {
 // process exit code.
 int runCall(const std::vector<std::string>& args);
 int runToken(const std::vector<std::string>& args);
+int runServe(const std::vector<std::string>& args);
 
 }  // namespace zan_pos::cli

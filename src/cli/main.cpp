@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
     auto* token = app.add_subcommand("token", "zanpos token init|passphrase|encrypt|access\n"
                                               "  sets up access authorisation; secrets are read from standard input");
     token->prefix_command();
+    auto* serve = app.add_subcommand("serve", "zanpos serve [--port N] [--allow-origin ORIGIN]... [--verbose]\n"
+                                              "  the web bridge on 127.0.0.1 and the counter page (see --help)");
+    serve->prefix_command();
 
     try {
         app.parse(argc, argv);
@@ -36,6 +39,7 @@ int main(int argc, char** argv) {
     }
     if (call->parsed()) return zan_pos::cli::runCall(call->remaining());
     if (token->parsed()) return zan_pos::cli::runToken(token->remaining());
+    if (serve->parsed()) return zan_pos::cli::runServe(serve->remaining());
     std::cout << app.help();
     return 0;
 }
