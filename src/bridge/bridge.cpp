@@ -137,13 +137,15 @@ struct Bridge::Impl {
 void Bridge::Impl::routes() {
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         const std::string origin = req.get_header_value("Origin");
+        // An allowed page may read every answer, its refusals included, so
+        // that it learns why (a wrong token) rather than a bare network error.
+        res.set_header("Vary", "Origin");
+        if (!origin.empty() && guard->originAllowed(origin)) res.set_header("Access-Control-Allow-Origin", origin);
         if (const auto refusal = guard->check(req.method, req.path, req.get_header_value("Host"), origin,
                                               req.get_header_value("Authorization"))) {
             reply(res, refusal->status, httpErrorJson(refusal->status, refusal->description));
             return httplib::Server::HandlerResponse::Handled;
         }
-        res.set_header("Vary", "Origin");
-        if (!origin.empty()) res.set_header("Access-Control-Allow-Origin", origin);
         if (req.method == "OPTIONS") {
             res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
             res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");

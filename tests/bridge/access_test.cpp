@@ -87,6 +87,15 @@ TEST_F(BridgeAccess, PreflightAnswersAllowedOriginsOnly) {
     EXPECT_EQ(res->status, 403);
     EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin"));
 
+    // An allowed page reads its refusals too; a foreign one does not.
+    const std::string callBody = json{{"object", probe}, {"member", "mtdAddInto"}, {"args", {1, 1}}}.dump();
+    const Reply refused = postRaw("/api/call", callBody, {{"Origin", kPosOrigin}});
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_EQ(refused.headers.count("Access-Control-Allow-Origin"), 1u);
+    const Reply foreignRefused = postRaw("/api/call", callBody, {{"Origin", "http://evil.example"}});
+    EXPECT_EQ(foreignRefused.status, 403);
+    EXPECT_EQ(foreignRefused.headers.count("Access-Control-Allow-Origin"), 0u);
+
     // An allowed page's real request is answered with its origin.
     const Reply r = post("/api/call", {{"object", probe}, {"member", "mtdAddInto"}, {"args", {1, 1}}},
                          {{"Origin", kPosOrigin}});
