@@ -176,6 +176,17 @@ def counter_day(driver, bridge, access_token):
     check(not driver.execute_script("return document.getElementById('operator-dialog').open"),
           "the box stayed open")
 
+    # The page's client turns a missing class or member into an AutomationError.
+    driver.set_script_timeout(WAIT)
+    for script, expected in [
+        ("pos.create('ZAN_POS.clsNoSuchClass')", ["AutomationError", 429, "ZAN_POS"]),
+        ("pos.create('ZAN_POS.clsOctopus').then((o) => o.call('mtdNoSuchMember'))", ["AutomationError", 438, "ZAN_POS"]),
+    ]:
+        got = driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            f"{script}.then(() => done(['no error']), (e) => done([e.name, e.number, e.source]));")
+        check(got == expected, f"{script} answered {got}")
+
 
 def main():
     work = tempfile.mkdtemp(prefix="zanpos-browser-")
@@ -215,7 +226,7 @@ def main():
         check("mtdAuthorise (1 argument)" in log, "the bridge did not log the calls")
         check(access_token not in log, "the access token was logged")
         check("Present card again | Cancel (page)" in log, "the page's answer was not logged")
-        print("counter page: authorised, opened, read the card, cancelled the empty poll")
+        print("counter page: authorised, opened, read the card, cancelled the empty poll, showed automation errors")
         return 0
     except Failure as e:
         print(f"FAILED: {e}", file=sys.stderr)
