@@ -8,6 +8,7 @@
 #include <iostream>
 #include <mutex>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <thread>
 
 #include "bridge/access_guard.h"
@@ -316,6 +317,12 @@ void Bridge::start() {
     b.server.set_payload_max_length(b.options.maxBodyBytes);
     b.server.set_keep_alive_max_count(100000);
     b.server.set_tcp_nodelay(true);
+    // The library's default also shares the port with any other listener
+    // (SO_REUSEPORT): a second bridge on the same port must fail instead.
+    b.server.set_socket_options([](int sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 
     if (b.options.port == 0) {
         b.port = b.server.bind_to_any_port(kLoopback);

@@ -24,6 +24,8 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.error
+import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -48,6 +50,7 @@ Poll={CARD_VALUE},100032*
 DeviceID={DEVICE_ID}
 """
 WAIT = 30  # seconds for any one step
+POS_ORIGIN = "http://pos.example:8080"  # another page the settings allow
 
 
 class Failure(Exception):
@@ -99,6 +102,19 @@ class Bridge:
                 os.killpg(self.process.pid, signal.SIGKILL)
                 self.process.wait()
         return self.process.returncode
+
+
+def preflight(base, origin):
+    """A browser's CORS preflight for a call from `origin`: (status, allowed origin)."""
+    request = urllib.request.Request(base + "api/call", method="OPTIONS", headers={
+        "Origin": origin, "Access-Control-Request-Method": "POST",
+        "Access-Control-Request-Headers": "authorization, content-type"})
+    try:
+        direct = urllib.request.build_opener(urllib.request.ProxyHandler({}))  # never through a proxy
+        with direct.open(request, timeout=WAIT) as answer:
+            return answer.status, answer.headers.get("Access-Control-Allow-Origin")
+    except urllib.error.HTTPError as refused:
+        return refused.code, refused.headers.get("Access-Control-Allow-Origin")
 
 
 def start_browser(profile):
@@ -189,6 +205,10 @@ def counter_day(driver, bridge, access_token):
 
 
 def main():
+    # Everything here is on loopback: a proxy of the environment must not
+    # carry the driver's or the test's requests.
+    for name in ("http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"):
+        os.environ.pop(name, None)
     work = tempfile.mkdtemp(prefix="zanpos-browser-")
     profile = os.path.join(work, "profile")
     env = dict(os.environ)
@@ -208,12 +228,18 @@ def main():
     try:
         zanpos(["token", "init"], env)
         access_token = zanpos(["token", "access"], env).splitlines()[0]
+        with open(os.path.join(work, "C", "DOV", "ZAN_POS", "setting.ini"), "a") as f:
+            f.write(f"\n[BRIDGE]\nAllowedOrigins=http://other.example:81, {POS_ORIGIN}\n")
 
         bridge = Bridge(env)
         mode = stat.S_IMODE(os.stat(bridge.token_file).st_mode)
         check(mode == 0o600, f"token file mode {oct(mode)}")
         with open(bridge.token_file) as f:
             check(f.read().strip() == bridge.url.split("#token=")[1], "the token file holds another token")
+
+        base = bridge.url.split("#")[0]
+        check(preflight(base, POS_ORIGIN) == (204, POS_ORIGIN), "an origin of the settings was refused")
+        check(preflight(base, "http://evil.example")[0] == 403, "a foreign origin was accepted")
 
         driver, service = start_browser(profile)
         counter_day(driver, bridge, access_token)
