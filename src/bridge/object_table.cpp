@@ -156,8 +156,19 @@ std::string ObjectTable::onObject(const std::string& objectId, std::string_view 
 std::string ObjectTable::call(const std::string& objectId, const std::string& member, std::vector<Variant> args) {
     // Argument values are never logged: some are pass phrases and tokens.
     return onObject(objectId, "call " + member + " (" + countText(args.size()) + ")", [&](Object& object) {
-        const Variant result = host::callByName(object, member, args);
-        return host::jsonCallLine(result, args);
+        // A pass phrase or token is not echoed back, not even to its page,
+        // exactly as the command line shows it.
+        const std::vector<bool> secret =
+            host::secretArguments(host::targetOf(object, member, args.size()), args.size());
+        std::vector<std::string> texts;
+        for (const Variant& a : args) texts.push_back(a.type() == VarType::String ? a.text() : std::string());
+        try {
+            const Variant result = host::callByName(object, member, args);
+            return host::jsonCallLine(result, args, secret);
+        } catch (const AutomationError& e) {
+            throw AutomationError(e.number(), host::withoutSecrets(e.description(), texts, secret),
+                                  host::withoutSecrets(e.source(), texts, secret));
+        }
     });
 }
 

@@ -69,22 +69,29 @@ int runCall(const std::vector<std::string>& words) {
         return 2;
     }
 
+    const CallSpec* current = nullptr;
+    std::vector<bool> secret;
     try {
         ObjectPtr object = createObject(progId);
         for (const CallSpec& call : calls) {
+            current = &call;
+            secret = host::secretArguments(host::targetOf(*object, call.member, call.args.size()), call.args.size());
             std::vector<Variant> args;
             const Variant result = perform(*object, call, args);
-            if (json) std::cout << host::jsonCallLine(result, args) << '\n';
+            if (json) std::cout << host::jsonCallLine(result, args, secret) << '\n';
             else std::cout << host::displayText(result) << '\n';
             std::cout.flush();
         }
     } catch (const AutomationError& e) {
         std::cout.flush();
-        std::cerr << "error " << e.number() << ": " << e.description() << " (source: " << e.source() << ")\n";
+        const std::string text = "error " + std::to_string(e.number()) + ": " + e.description() +
+                                 " (source: " + e.source() + ")";
+        std::cerr << (current ? host::withoutSecrets(text, current->args, secret) : text) << '\n';
         return 1;
     } catch (const std::exception& e) {
         std::cout.flush();
-        std::cerr << "error: " << e.what() << '\n';
+        const std::string text = std::string("error: ") + e.what();
+        std::cerr << (current ? host::withoutSecrets(text, current->args, secret) : text) << '\n';
         return 1;
     }
     return 0;

@@ -10,5 +10,7 @@ namespace zan_pos::cli {
 int runCall(const std::vector<std::string>& args);
 int runToken(const std::vector<std::string>& args);
 int runServe(const std::vector<std::string>& args);
+int runPrint(const std::vector<std::string>& args);
+int runDrawer(const std::vector<std::string>& args);
 
 }  // namespace zan_pos::cli

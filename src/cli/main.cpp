@@ -25,6 +25,12 @@ int main(int argc, char** argv) {
     auto* serve = app.add_subcommand("serve", "zanpos serve [--port N] [--allow-origin ORIGIN]... [--verbose]\n"
                                               "  the web bridge on 127.0.0.1 and the counter page (see --help)");
     serve->prefix_command();
+    auto* print = app.add_subcommand("print", "zanpos print test|receipt HEADER.json [RECEIPT CHARGE UNIT PAYMENT] [--to NAME]\n"
+                                              "  prints the test receipt or a receipt from JSON section files");
+    print->prefix_command();
+    auto* drawer = app.add_subcommand("drawer", "zanpos drawer [--to NAME] [--codes LIST]\n"
+                                                "  opens the cash drawer wired to the receipt printer");
+    drawer->prefix_command();
 
     try {
         app.parse(argc, argv);
@@ -40,6 +46,8 @@ int main(int argc, char** argv) {
     if (call->parsed()) return zan_pos::cli::runCall(call->remaining());
     if (token->parsed()) return zan_pos::cli::runToken(token->remaining());
     if (serve->parsed()) return zan_pos::cli::runServe(serve->remaining());
+    if (print->parsed()) return zan_pos::cli::runPrint(print->remaining());
+    if (drawer->parsed()) return zan_pos::cli::runDrawer(drawer->remaining());
     std::cout << app.help();
     return 0;
 }

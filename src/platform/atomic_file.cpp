@@ -34,15 +34,19 @@ bool writeAll(int fd, std::string_view content) {
 }  // namespace
 
 void writeFileAtomically(const std::filesystem::path& file, std::string_view content) {
+    // Keep the permissions of the file being replaced, or the usual ones.
+    struct stat old {};
+    const mode_t mode = (::stat(file.c_str(), &old) == 0) ? (old.st_mode & 07777) : 0644;
+    writeFileAtomically(file, content, mode);
+}
+
+void writeFileAtomically(const std::filesystem::path& file, std::string_view content, unsigned mode) {
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
     std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) fail("cannot create a temporary file beside", file);
 
-    // Keep the permissions of the file being replaced, or the usual ones.
-    struct stat old {};
-    const mode_t mode = (::stat(file.c_str(), &old) == 0) ? (old.st_mode & 07777) : 0644;
-    const bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+    const bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
     const int savedErrno = errno;
     ::close(fd);
     if (!ok || ::rename(pattern.c_str(), file.c_str()) != 0) {

@@ -99,7 +99,8 @@ TEST_F(BridgeApi, CardTerminalPollWritesItsClampedArgumentsBack) {
     configureAccess(env.drive);
     env.reader->setCard(4200, "51234567,0-0-1-1-2");
     const std::string octopus = create(session, "ZAN_POS.clsOctopus");
-    EXPECT_EQ(call(octopus, "mtdAuthorise", {kPassPhrase}).body["result"], true);
+    // The pass phrase is not echoed back.
+    EXPECT_EQ(call(octopus, "mtdAuthorise", {kPassPhrase}).body, json::parse(R"({"result": true, "args": ["***"]})"));
     EXPECT_EQ(call(octopus, "mtdInitComm").body["result"], true);
     EXPECT_EQ(call(octopus, "mtdPollTxn", {5, 45}).body, json::parse(R"({"result": true, "args": [0, 30]})"));
     EXPECT_EQ(post("/api/get", {{"object", octopus}, {"property", "RemainingValue"}}).body["result"], 4200);
