@@ -8,6 +8,7 @@ namespace zan_pos::test {
 
 namespace {
 
+std::atomic<int> shownBoxes{0};
 std::mutex journalMutex;
 std::string sharedJournal;
 
@@ -59,6 +60,7 @@ std::string clsBridgeProbe::mtdAsk(std::string strText) {
     box.text = std::move(strText);
     box.buttons = platform::Buttons::RetryCancel;
     box.icon = platform::Icon::Exclamation;
+    ++shownBoxes;
     return std::to_string(platform::services().dialogs->show(box));
 }
 
@@ -67,6 +69,8 @@ bool clsBridgeProbe::mtdMark(std::string strMark) {
     sharedJournal += strMark;
     return true;
 }
+
+int clsBridgeProbe::boxesShown() { return shownBoxes; }
 
 std::string clsBridgeProbe::journal() {
     std::lock_guard lock(journalMutex);

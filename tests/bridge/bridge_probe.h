@@ -30,6 +30,8 @@ public:
     // Appends strMark to the journal every probe shares.
     bool mtdMark(std::string strMark);
 
+    // How many mtdAsk boxes have been put to the operator so far.
+    static int boxesShown();
     static std::string journal();
     static void clearJournal();
 

@@ -78,9 +78,13 @@ TEST_F(BridgeEvents, BoxIsAnsweredInThePageThatOwnsTheCall) {
 
 TEST_F(BridgeEvents, BoxRaisedBeforeThePageListensIsDeliveredWhenItDoes) {
     begin();
+    const int before = clsBridgeProbe::boxesShown();
     auto pending = callLater(probe, "mtdAsk", {"late page"});
-    // Wait until the call is inside its box (its log line comes after it).
-    std::this_thread::sleep_for(100ms);
+    // The box is up before the page starts to listen.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (clsBridgeProbe::boxesShown() == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(20ms);  // from the count to the queued event
     auto stream = listen();
     const json box = stream->waitFor(isType("dialog"));
     ASSERT_FALSE(box.is_null());
