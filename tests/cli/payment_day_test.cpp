@@ -146,25 +146,34 @@ TEST_F(PaymentDay, AKilledProcessLeavesTheJournalWholeOldOrNew) {
     }
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> moment(0, 400);  // milliseconds after the start
+    std::uniform_int_distribution<int> moment(0, 100);  // milliseconds into the payments
     std::string previous = journal();
-    int changed = 0;
+    int killedAmidPayments = 0;
     for (int kill = 0; kill < 15; ++kill) {
-        const int after = moment(random);
         const pid_t pid = startZanpos(args, env_);
         ASSERT_GT(pid, 0);
+        // The payments have begun when the journal changes (start-up takes
+        // its own time, longer under a sanitizer).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::string started = previous;
+        while (started == previous && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            started = journal();
+        }
+        const int after = moment(random);
         std::this_thread::sleep_for(std::chrono::milliseconds(after));
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the payments ended before the kill";
 
         const std::string record = journal();
         EXPECT_TRUE(std::regex_match(record, anyRecord))
-            << "seed " << seed << ", killed after " << after << " ms: \"" << record << "\"";
-        if (record != previous) ++changed;
+            << "seed " << seed << ", killed " << after << " ms into the payments: \"" << record << "\"";
+        if (record != started) ++killedAmidPayments;
         previous = record;
     }
-    EXPECT_GT(changed, 0) << "seed " << seed << ": the kills must fall among the payments";
+    EXPECT_GT(killedAmidPayments, 0) << "seed " << seed << ": the kills must fall among the payments";
 }
 
 }  // namespace
