@@ -81,13 +81,17 @@ std::string writeNamed(const std::filesystem::path& folder, const std::filesyste
 }  // namespace
 
 void writeFileAtomically(const std::filesystem::path& file, std::string_view content) {
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
     // Keep the permissions of the file being replaced, or the usual ones.
     struct stat old {};
     const mode_t mode = (::stat(file.c_str(), &old) == 0) ? (old.st_mode & 07777) : 0644;
+    writeFileAtomically(file, content, mode);
+}
 
-    std::optional<std::string> temporary = writeUnnamed(folder, file, mode, content);
-    if (!temporary) temporary = writeNamed(folder, file, mode, content);
+void writeFileAtomically(const std::filesystem::path& file, std::string_view content, unsigned mode) {
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const auto newMode = static_cast<mode_t>(mode);
+    std::optional<std::string> temporary = writeUnnamed(folder, file, newMode, content);
+    if (!temporary) temporary = writeNamed(folder, file, newMode, content);
     if (::rename(temporary->c_str(), file.c_str()) != 0) {
         const int e = errno;
         ::unlink(temporary->c_str());

@@ -13,6 +13,9 @@ namespace zan_pos::platform {
 // folder is flushed. Throws std::system_error on failure; the old file is
 // then untouched.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view content);
+// The same, with the new file's permissions given (`mode`, e.g. 0600) rather
+// than taken from the file it replaces.
+void writeFileAtomically(const std::filesystem::path& file, std::string_view content, unsigned mode);
 
 // Appends `content` with a single write on a file opened for appending, so
 // that lines appended by several processes never interleave. Throws

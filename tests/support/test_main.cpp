@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <ctime>
 
+// Fontconfig keeps its configuration and font patterns for the life of the
+// process once text has been laid out; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
