@@ -108,6 +108,63 @@ TEST_F(PaymentDay, NoCardMeansNoPaymentAndTheOperatorIsAsked) {
     EXPECT_EQ(journal(), "");
 }
 
+// The receipt printer writes each document as a file into this folder.
+class RecoveryDay : public PaymentDay {
+protected:
+    void SetUp() override {
+        PaymentDay::SetUp();
+        std::filesystem::create_directories(drive_.path("printer"));
+        env_.push_back("ZAN_POS_PRINTER=" + drive_.path("printer").string());
+    }
+    std::vector<std::filesystem::path> printed() const {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(drive_.path("printer")))
+            files.push_back(entry.path());
+        return files;
+    }
+    // The text of a printed PDF, as pdftotext reads it.
+    static std::string textOf(const std::filesystem::path& pdf) {
+        std::string text;
+        if (FILE* p = ::popen(("pdftotext '" + pdf.string() + "' - 2>/dev/null").c_str(), "r")) {
+            char buffer[4096];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
+            ::pclose(p);
+        }
+        return text;
+    }
+};
+
+TEST_F(RecoveryDay, AnInterruptedDeductIsFinishedOnTheSameCardAndChargedOnce) {
+    // The first poll finds card 1, the recovery card 2 (the wrong one), then card 1.
+    drive_.writeFile("card.ini", std::string(kCard) +
+                                     "[CARD.2]\nNumber=87654321\n[READER]\nPollCards=1,2,1\n[FAULTS]\nDeduct=100022\n");
+    const auto r = pay({"mtdDeductTxn", "1250", "R0005678", "OP1", "CH1", "CH1-R0005678", "RemainingValue"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "True\nTrue\nTrue\n3750\n");
+    EXPECT_THAT(r.err, HasSubstr("Retry please (Octopus no. 51234567)"));
+    EXPECT_EQ(messages("Deduct"),
+              (std::vector<std::string>{"100022 Incomplete transaction. Please retry.", "51234567, 1250, 3750"}));
+    EXPECT_TRUE(std::regex_match(journal(), journalRecord("1250", "CH1-R0005678", "5000", "3750"))) << journal();
+    EXPECT_TRUE(printed().empty()) << "the right card came inside the quiet window";
+    EXPECT_EQ(pay({"mtdEnquireRemaining", "RemainingValue"}).out, "True\nTrue\nTrue\n3750\n") << "charged once";
+}
+
+TEST_F(RecoveryDay, WithoutTheCardTheNoticeIsPrintedOnceAndTheOperatorCancels) {
+    drive_.writeFile("card.ini", std::string(kCard) + "[READER]\nPollCards=1,0\n[FAULTS]\nDeduct=100022\n");
+    const auto r = pay({"mtdDeductTxn", "1250", "R0005678", "OP1", "CH1", "CH1-R0005678", "ErrCode"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "True\nTrue\nFalse\n100022\n");
+    const auto notices = printed();
+    ASSERT_EQ(notices.size(), 1u);
+    const std::string notice = textOf(notices[0]);
+    for (const char* line : {"IMPORTANT", "51234567", "1A2B3C", "OP1", "CH1-R0005678", "$125.00"})
+        EXPECT_THAT(notice, HasSubstr(line));
+    EXPECT_EQ(messages("Deduct").back(), "100022 Incomplete transaction. Please retry. (OP1 pressed Cancel)");
+    EXPECT_EQ(journal(), "");
+    std::ofstream(drive_.path("card.ini").string() + ".hand") << "1";
+    EXPECT_EQ(pay({"mtdEnquireRemaining", "RemainingValue"}).out, "True\nTrue\nTrue\n5000\n");
+}
+
 // Runs zanpos with `args` in a child process whose output is thrown away.
 pid_t startZanpos(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
     std::vector<std::string> argStore{std::getenv("ZAN_POS_ZANPOS")};
