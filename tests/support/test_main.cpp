@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     ::setenv("ZAN_POS_ZANPOS", ZAN_POS_TEST_ZANPOS, 0);
     ::setenv("ZAN_POS_FIXTURES", ZAN_POS_TEST_FIXTURES, 0);
     ::setenv("ZAN_POS_SHARED_DATA", ZAN_POS_TEST_SHARED_DATA, 0);
+    ::setenv("ZAN_POS_SOURCE_DIR", ZAN_POS_TEST_SOURCE_DIR, 0);
+    ::setenv("ZAN_POS_CMAKE", ZAN_POS_TEST_CMAKE, 0);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
