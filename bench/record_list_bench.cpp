@@ -6,12 +6,15 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <nlohmann/json.hpp>
 
 #include "json/cls_json.h"
 #include "platform/record_set.h"
 
+#include "nlohmann_record_list.h"
+
 namespace {
+
+using zan_pos::bench::nlohmannRecordList;
 
 using zan_pos::Variant;
 using zan_pos::platform::FieldDefinition;
@@ -44,27 +47,6 @@ MemoryRecordSet& records() {
         return MemoryRecordSet(std::move(fields), std::move(rows));
     }();
     return rs;
-}
-
-// The nlohmann/json peer: the same reads of the record set, each record an
-// ordered JSON object of text values dumped in place, joined the same way.
-std::string nlohmannRecordList(RecordSet& rs) {
-    std::vector<std::string> names(rs.fieldCount());
-    for (std::size_t i = 0; i < names.size(); ++i) names[i] = rs.fieldName(i);
-    std::string out = "( {\"Records\": [\r\n";
-    std::size_t count = 0;
-    while (!rs.eof()) {
-        nlohmann::ordered_json record = nlohmann::ordered_json::object();
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            const Variant v = rs.fieldValue(i);
-            record[names[i]] = v.isNull() ? std::string() : v.toText();
-        }
-        if (count++) out += ",\r\n";
-        out += record.dump();
-        rs.moveNext();
-    }
-    out += "\r\n], \"RecordCount\":\"" + std::to_string(count) + "\" } )";
-    return out;
 }
 
 void ours(benchmark::State& state) {

@@ -14,14 +14,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "frame/registry.h"
 #include "json/cls_json.h"
 #include "platform/database.h"
 
+#include "nlohmann_record_list.h"
+
 namespace {
+
+using zan_pos::bench::nlohmannRecordList;
 
 namespace fs = std::filesystem;
 using zan_pos::Variant;
@@ -117,25 +120,6 @@ RecordSet& wideRows() {
         return db->runProcedure({"sp_GetAll", "@site", ""});
     }();
     return *rs;
-}
-
-std::string nlohmannRecordList(RecordSet& rs) {
-    std::vector<std::string> names(rs.fieldCount());
-    for (std::size_t i = 0; i < names.size(); ++i) names[i] = rs.fieldName(i);
-    std::string out = "( {\"Records\": [\r\n";
-    std::size_t count = 0;
-    while (!rs.eof()) {
-        nlohmann::ordered_json record = nlohmann::ordered_json::object();
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            const Variant v = rs.fieldValue(i);
-            record[names[i]] = v.isNull() ? std::string() : v.toText();
-        }
-        if (count++) out += ",\r\n";
-        out += record.dump();
-        rs.moveNext();
-    }
-    out += "\r\n], \"RecordCount\":\"" + std::to_string(count) + "\" } )";
-    return out;
 }
 
 void recordListOurs(benchmark::State& state) {

@@ -33,14 +33,7 @@ bool residentAccepts(std::int32_t result) {
 // The box of a failed poll inside the force-retry window: the operator can
 // only acknowledge it, the loop retries by itself.
 void showPleaseTryAgain(std::int32_t result) {
-    platform::MessageBox box;
-    box.title = codeText(result) + ": " + mtdGetErrName(codeText(result));
-    box.text = describeResult(result) + "\r\n" + std::string(kPleaseTryAgain);
-    box.buttons = platform::Buttons::OK;
-    box.icon = platform::Icon::Exclamation;
-    box.modality = platform::Modality::System;
-    box.foreground = true;
-    platform::services().dialogs->show(box);
+    platform::services().dialogs->show(failedPollBox(result, kPleaseTryAgain));
 }
 
 }  // namespace

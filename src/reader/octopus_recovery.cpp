@@ -33,14 +33,7 @@ Date now() { return platform::services().clock->now(); }
 
 // The box of a failed poll during a recovery; its answer as decimal text.
 std::string showPollErrorBox(std::int32_t result) {
-    platform::MessageBox box;
-    box.title = codeText(result) + ": " + mtdGetErrName(codeText(result));
-    box.text = describeResult(result) + "\r\n" + std::string(kPollError);
-    box.buttons = platform::Buttons::OK;
-    box.icon = platform::Icon::Exclamation;
-    box.modality = platform::Modality::System;
-    box.foreground = true;
-    return std::to_string(platform::services().dialogs->show(box));
+    return std::to_string(platform::services().dialogs->show(failedPollBox(result, kPollError)));
 }
 
 // A printer's Boolean answer; nothing or null counts as false.

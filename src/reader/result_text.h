@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "frame/mdl_central.h"
 #include "frame/result_codes.h"
+#include "platform/dialogs.h"
 
 namespace zan_pos {
 
@@ -19,6 +21,19 @@ inline std::string describeResult(std::int32_t result) { return mtdGetErrDesc(co
 // "100001 Communication error. R/W not connected."
 inline std::string codeAndDescription(std::int32_t result) {
     return codeText(result) + " " + describeResult(result);
+}
+
+// The OK box of a failed poll inside the poll and recovery loops: the code and
+// its name as title, its description and `advice` on the next line.
+inline platform::MessageBox failedPollBox(std::int32_t result, std::string_view advice) {
+    platform::MessageBox box;
+    box.title = codeText(result) + ": " + mtdGetErrName(codeText(result));
+    box.text = describeResult(result) + "\r\n" + std::string(advice);
+    box.buttons = platform::Buttons::OK;
+    box.icon = platform::Icon::Exclamation;
+    box.modality = platform::Modality::System;
+    box.foreground = true;
+    return box;
 }
 
 }  // namespace zan_pos
