@@ -1,7 +1,10 @@
 // Appending pieces to a text: clsJSONStringBuilder.Append against
-// std::string::append, the same pieces in the same order.
+// std::string::append, the same pieces in the same order. Finding without
+// regard to case in ASCII text: Find against std::search folding A-Z.
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -39,7 +42,38 @@ void stdString(benchmark::State& state) {
     }
 }
 
+// 100,000 pieces of ASCII text; the text looked for is the last piece in
+// upper case, so the whole text is searched.
+const std::string& findText() {
+    static const std::string text = [] {
+        std::string t;
+        for (int i = 0; i < kAppends; ++i) t += pieces()[static_cast<std::size_t>(i) & 63];
+        return t + "{\"needle\":\"last\"}";
+    }();
+    return text;
+}
+const std::string kNeedle = "{\"NEEDLE\":\"LAST\"}";
+
+void findOurs(benchmark::State& state) {
+    zan_pos::clsJSONStringBuilder builder;
+    std::string text = findText();
+    builder.Append(text);
+    for (auto _ : state) benchmark::DoNotOptimize(builder.Find(kNeedle, 1, 1));
+}
+
+void findAsciiSearch(benchmark::State& state) {
+    const std::string& text = findText();
+    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (auto _ : state) {
+        const auto it = std::search(text.begin(), text.end(), kNeedle.begin(), kNeedle.end(),
+                                    [&](char a, char b) { return fold(a) == fold(b); });
+        benchmark::DoNotOptimize(it);
+    }
+}
+
 BENCHMARK(ours)->Name("Append/100000/ours");
+BENCHMARK(findOurs)->Name("Find/ascii/ours");
+BENCHMARK(findAsciiSearch)->Name("Find/ascii/std_search");
 BENCHMARK(stdString)->Name("Append/100000/std_string");
 
 }  // namespace

@@ -9,5 +9,7 @@ namespace zan_pos::cli {
 // process exit code.
 int runCall(const std::vector<std::string>& args);
 int runToken(const std::vector<std::string>& args);
+int runPrint(const std::vector<std::string>& args);
+int runDrawer(const std::vector<std::string>& args);
 
 }  // namespace zan_pos::cli

@@ -54,11 +54,12 @@ std::string displayText(const Variant& v) {
     return v.toText();
 }
 
-std::string jsonCallLine(const Variant& result, const std::vector<Variant>& args) {
+std::string jsonCallLine(const Variant& result, const std::vector<Variant>& args,
+                         const std::vector<bool>& secret) {
     std::string line = "{\"result\": " + jsonValue(result) + ", \"args\": [";
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (i) line += ", ";
-        line += jsonValue(args[i]);
+        line += i < secret.size() && secret[i] ? jsonString(kMaskedArgument) : jsonValue(args[i]);
     }
     return line + "]}";
 }

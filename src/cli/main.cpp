@@ -22,6 +22,12 @@ int main(int argc, char** argv) {
     auto* token = app.add_subcommand("token", "zanpos token init|passphrase|encrypt|access\n"
                                               "  sets up access authorisation; secrets are read from standard input");
     token->prefix_command();
+    auto* print = app.add_subcommand("print", "zanpos print test|receipt HEADER.json [RECEIPT CHARGE UNIT PAYMENT] [--to NAME]\n"
+                                              "  prints the test receipt or a receipt from JSON section files");
+    print->prefix_command();
+    auto* drawer = app.add_subcommand("drawer", "zanpos drawer [--to NAME] [--codes LIST]\n"
+                                                "  opens the cash drawer wired to the receipt printer");
+    drawer->prefix_command();
 
     try {
         app.parse(argc, argv);
@@ -36,6 +42,8 @@ int main(int argc, char** argv) {
     }
     if (call->parsed()) return zan_pos::cli::runCall(call->remaining());
     if (token->parsed()) return zan_pos::cli::runToken(token->remaining());
+    if (print->parsed()) return zan_pos::cli::runPrint(print->remaining());
+    if (drawer->parsed()) return zan_pos::cli::runDrawer(drawer->remaining());
     std::cout << app.help();
     return 0;
 }

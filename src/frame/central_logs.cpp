@@ -15,7 +15,7 @@ using platform::Paths;
 namespace {
 
 std::string logFolderPath(std::string_view name) {
-    return std::string(folders::kActivityLogFolder) + "\\" + std::string(name);
+    return Paths::join(folders::kActivityLogFolder, name);
 }
 
 // The record mtdWriteSDLog writes, without its line end.

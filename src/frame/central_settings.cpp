@@ -23,7 +23,11 @@ std::string mtdReadIni(std::string_view strFileName, std::string_view strSection
     const fs::path file = Paths::toHost(std::string(Settings::kFolder) + std::string(strFileName));
     // The profile reader fills a buffer of intSize blanks with the value and a
     // NUL; trimming the blanks and dropping that NUL leaves the value itself.
-    return Settings::read(file, strSection, strKey, strDefault, static_cast<std::size_t>(intSize));
+    try {
+        return Settings::read(file, strSection, strKey, strDefault, static_cast<std::size_t>(intSize));
+    } catch (const std::system_error& e) {
+        err::raiseFileError(e.code(), file.string());
+    }
 }
 
 std::string readSetting(std::string_view section, std::string_view key) {
@@ -68,7 +72,7 @@ void mtdPurgeFolder(const Variant& vFolder, std::string_view strKeep, std::strin
     for (const std::string& name : mtdListFiles(folder, false)) {
         if (name.empty() || name == strKeep) continue;
         if (std::string_view(name).substr(0, 3) != typePrefix) continue;
-        const fs::path file = Paths::toHost(folder + "\\" + name);
+        const fs::path file = Paths::toHost(Paths::join(folder, name));
         // Read-only files are not forced: they stop the purge, as they would
         // on the workstation.
         struct stat st {};

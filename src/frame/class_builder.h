@@ -138,6 +138,7 @@ private:
             p.type = types[i];
             p.byRef = byRef[i];
             p.optional = params[i].optional;
+            p.secret = isSecretParameter(p.name);
             if (p.optional)
                 p.defaultValue = params[i].defaultValue ? params[i].defaultValue->convertTo(p.type)
                                                         : Variant().convertTo(p.type);

@@ -21,7 +21,12 @@ struct ParamInfo {
     bool byRef = false;     // the member writes the value back to the caller
     bool optional = false;
     Variant defaultValue;   // what a missing optional argument receives
+    bool secret = false;    // carries a password, pass phrase or token: never shown
 };
+
+// True for a parameter whose name says it carries a secret (see
+// secret_parameters.cpp); ClassBuilder marks such parameters.
+bool isSecretParameter(std::string_view name);
 
 struct MemberInfo {
     std::string name;

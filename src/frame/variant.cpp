@@ -1,6 +1,7 @@
 #include "frame/variant.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,15 @@ std::string formatDouble(double v) {
     if (v == 0) return "0";
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.15G", v);
+    // The doubles nearest the largest one round up past it at 15 digits, to a
+    // text that no longer reads as a double: they keep their own shortest
+    // digits instead.
+    if (std::string_view(buf + (v < 0)) == kOverflowingDoubleText) {
+        auto end = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific).ptr;
+        *end = '\0';
+        for (char* c = buf; c != end; ++c)
+            if (*c == 'e') *c = 'E';
+    }
     return buf;
 }
 

@@ -65,6 +65,8 @@ public:
 
     // Direct access for callers that already checked type().
     const std::string& text() const { return std::get<std::string>(value_); }
+    // The reference held, which may be empty (Nothing).
+    const ObjectPtr& object() const { return std::get<ObjectPtr>(value_); }
 
     bool operator==(const Variant& other) const = default;
 
@@ -79,5 +81,8 @@ private:
 // The default text form of a double: at most 15 significant digits, "." as the
 // decimal separator, an upper-case exponent when one is needed.
 std::string formatDouble(double v);
+// The 15-digit text of the doubles just below the largest: it overflows when
+// read back, so they are written with more digits.
+inline constexpr std::string_view kOverflowingDoubleText = "1.79769313486232E+308";
 
 }  // namespace zan_pos

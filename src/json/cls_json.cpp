@@ -127,10 +127,10 @@ std::string clsJSON::toString(Variant& obj) {
     json::OutBuffer out;
     switch (obj.type()) {
         case VarType::Object: {
-            const ObjectPtr object = obj.toObject();
-            if (const auto* other = dynamic_cast<const clsJSON*>(object.get()); other && other->document_)
+            // Any other object, and an empty reference, writes nothing.
+            if (const auto* other = dynamic_cast<const clsJSON*>(obj.object().get()); other && other->document_)
                 json::writeNode(out, other->document_->root());
-            break;  // any other object writes nothing
+            break;
         }
         default: json::writeVariant(out, obj); break;
     }

@@ -2,16 +2,70 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 #include "frame/automation_error.h"
 #include "frame/class_builder.h"
 #include "frame/registry.h"
 #include "json/utf16_text.h"
+#include "platform/case_folding.h"
 
 namespace zan_pos {
 
 namespace {
+
 char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool isAscii(std::string_view s) {
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// One character of UTF-8 text folded for a comparison without regard to
+// case. A byte that is no part of a valid character stands for itself, so
+// that two different stray bytes never compare equal.
+struct FoldedChar {
+    std::uint32_t key;
+    std::uint32_t byteCount;
+};
+
+FoldedChar foldedAt(const unsigned char* p, const unsigned char* end) {
+    const json::DecodedChar c = json::decodeUtf8(p, end);
+    if (c.codePoint == json::kReplacementChar && c.byteCount == 1) return {0x110000u + p[0], 1};
+    return {platform::foldCase(c.codePoint), c.byteCount};
+}
+
+// Byte offset of the first place at or after `from` where `needle` occurs
+// without regard to case; npos when there is none.
+std::size_t findFolded(std::string_view text, std::size_t from, std::string_view needle) {
+    std::vector<std::uint32_t> keys;
+    const auto* n = reinterpret_cast<const unsigned char*>(needle.data());
+    for (const auto* end = n + needle.size(); n < end;) {
+        const FoldedChar c = foldedAt(n, end);
+        keys.push_back(c.key);
+        n += c.byteCount;
+    }
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = begin + text.size();
+    for (const auto* start = begin + from; start < end;) {
+        const FoldedChar first = foldedAt(start, end);
+        if (first.key == keys[0]) {
+            const auto* p = start + first.byteCount;
+            std::size_t k = 1;
+            for (; k < keys.size() && p < end; ++k) {
+                const FoldedChar c = foldedAt(p, end);
+                if (c.key != keys[k]) break;
+                p += c.byteCount;
+            }
+            if (k == keys.size()) return static_cast<std::size_t>(start - begin);
+        }
+        start += first.byteCount;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 const ClassInfo& clsJSONStringBuilder::describe() {
@@ -142,11 +196,14 @@ std::int32_t clsJSONStringBuilder::Find(const std::string& sToFind, std::int32_t
     std::size_t found;
     if (compare == 0) {
         found = content_.find(sToFind, from);
-    } else {
+    } else if (units_ == static_cast<std::int64_t>(content_.size()) && isAscii(sToFind)) {
+        // ASCII in both: only A-Z have other cases.
         const auto it = std::search(content_.begin() + static_cast<std::ptrdiff_t>(from), content_.end(),
                                     sToFind.begin(), sToFind.end(),
                                     [](char a, char b) { return foldAscii(a) == foldAscii(b); });
         found = it == content_.end() ? std::string::npos : static_cast<std::size_t>(it - content_.begin());
+    } else {
+        found = findFolded(content_, from, sToFind);
     }
     if (found == std::string::npos) return 0;
     return static_cast<std::int32_t>(json::utf16Length(content_.data(), found) + 1);

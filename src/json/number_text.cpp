@@ -72,6 +72,13 @@ std::size_t writeDoubleGeneral(double value, char* out) {
             while (count > 1 && digits[count - 1] == '0') --count;
         }
     }
+    if (exponent == 308 && count == kSignificant && std::memcmp(digits, "179769313486232", kSignificant) == 0) {
+        // Rounded past the largest double: the default conversion keeps more
+        // digits there, so that the text reads back.
+        const std::string text = formatDouble(value);
+        std::memcpy(out, text.data(), text.size());
+        return text.size();
+    }
     return layOut(negative, digits, count, exponent, out);
 }
 

@@ -1,6 +1,8 @@
 #include "platform/paths.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -29,14 +31,28 @@ fs::path defaultDriveBase() {
     return fs::temp_directory_path() / "zan_pos";
 }
 
+// A drive's root always exists on the workstation; its stand-in is made the
+// first time it is needed, with each missing parent, readable by the owner
+// only. A folder that cannot be made is left to the operation on it to report.
+fs::path existingDriveFolder(fs::path folder) {
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) return folder;
+    fs::path partial;
+    for (const auto& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) break;
+    }
+    return folder;
+}
+
 }  // namespace
 
 fs::path Paths::driveRoot(char driveLetter) {
     const char letter = upperLetter(driveLetter);
     const std::string variable = std::string("ZAN_POS_DRIVE_") + letter;
     if (const char* configured = std::getenv(variable.c_str()); configured && *configured)
-        return fs::path(configured);
-    return defaultDriveBase() / std::string(1, letter);
+        return existingDriveFolder(fs::path(configured));
+    return existingDriveFolder(defaultDriveBase() / std::string(1, letter));
 }
 
 fs::path Paths::matchEntry(const fs::path& folder, std::string_view name) {
@@ -53,11 +69,24 @@ fs::path Paths::matchEntry(const fs::path& folder, std::string_view name) {
     return exact;
 }
 
+std::string Paths::join(std::string_view folder, std::string_view name) {
+    std::string joined;
+    joined.reserve(folder.size() + 1 + name.size());
+    joined.append(folder).append(1, '\\').append(name);
+    return joined;
+}
+
 fs::path Paths::toHost(std::string_view p) {
     fs::path root;
     std::string_view rest;
     if (!p.empty() && p[0] == '/') {
-        return fs::path(std::string(p));  // a host path, used as it is
+        // A host path is used as it is up to its first backslash: what
+        // follows is a name the component appended (folder + "\" + name),
+        // mapped like the tail of a Windows-style path under that folder.
+        const std::size_t appended = p.find('\\');
+        if (appended == std::string_view::npos) return fs::path(std::string(p));
+        root = fs::path(std::string(p.substr(0, appended)));
+        rest = p.substr(appended);
     } else if (hasDriveLetter(p)) {
         root = driveRoot(p[0]);
         rest = p.substr(2);

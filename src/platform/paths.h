@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace zan_pos::platform {
@@ -14,11 +15,19 @@ namespace zan_pos::platform {
 //    climbs above the drive folder;
 //  - each component that exists is matched without regard to case, so
 //    "SD.Log" finds an existing "SD.log";
-//  - a POSIX absolute path ("/srv/dov") is used as it is.
+//  - a POSIX absolute path ("/srv/dov") is used as it is up to its first
+//    "\"; the names after it are ones the component appended to a folder
+//    setting (join below) and are mapped as under a drive, with the folder
+//    as their floor. (A host folder whose own name holds a "\" cannot be
+//    used as a folder setting.)
 class Paths {
 public:
     static std::filesystem::path driveRoot(char driveLetter = 'C');
     static std::filesystem::path toHost(std::string_view windowsPath);
+
+    // `folder` + "\" + `name`: the form in which the component names a file
+    // in a folder setting, whatever form that setting has.
+    static std::string join(std::string_view folder, std::string_view name);
 
     // The existing entry of `folder` whose name matches `name` without regard
     // to case (the exact name first); `name` itself when there is none.

@@ -1,10 +1,12 @@
 #include "platform/services.h"
 
+#include "platform/system_spooler.h"
+
 namespace zan_pos::platform {
 
 Services& services() {
     static Services current{std::make_shared<SystemClock>(), makeDefaultDialogs(),
-                            std::make_shared<DynamicReaderLibrary>()};
+                            std::make_shared<DynamicReaderLibrary>(), std::make_shared<SystemSpooler>()};
     return current;
 }
 
@@ -13,6 +15,7 @@ ScopedServices::ScopedServices(Services replacement) : saved_(services()) {
     if (replacement.clock) s.clock = std::move(replacement.clock);
     if (replacement.dialogs) s.dialogs = std::move(replacement.dialogs);
     if (replacement.reader) s.reader = std::move(replacement.reader);
+    if (replacement.spooler) s.spooler = std::move(replacement.spooler);
 }
 
 ScopedServices::~ScopedServices() { services() = saved_; }

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/reader_library.h"
+#include "platform/spooler.h"
 
 namespace zan_pos::platform {
 
@@ -15,6 +16,7 @@ struct Services {
     std::shared_ptr<Clock> clock;
     std::shared_ptr<Dialogs> dialogs;
     std::shared_ptr<ReaderLibrary> reader;
+    std::shared_ptr<Spooler> spooler = nullptr;  // printers: receipts and raw jobs
 };
 
 Services& services();

@@ -1,6 +1,8 @@
 #include "platform/settings.h"
 
+#include <cerrno>
 #include <fstream>
+#include <system_error>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -20,9 +22,18 @@ std::string_view trimSpace(std::string_view s) {
     return s.substr(first, last - first + 1);
 }
 
+// False when there is no such file; a file that is there but cannot be read
+// (a folder in its place, no permission, a read error) throws.
 bool readLines(const std::filesystem::path& file, std::vector<std::string>& lines) {
+    std::error_code ec;
+    const auto type = std::filesystem::status(file, ec).type();
+    if (type == std::filesystem::file_type::not_found) return false;
+    if (ec) throw std::system_error(ec, file.string());
+    if (type == std::filesystem::file_type::directory)
+        throw std::system_error(std::make_error_code(std::errc::is_a_directory), file.string());
+    errno = 0;
     std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
+    if (!in) throw std::system_error(errno ? errno : EACCES, std::generic_category(), file.string());
     std::string line;
     bool first = true;
     while (std::getline(in, line)) {
@@ -31,6 +42,7 @@ bool readLines(const std::filesystem::path& file, std::vector<std::string>& line
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(std::move(line));
     }
+    if (in.bad()) throw std::system_error(std::make_error_code(std::errc::io_error), file.string());
     return true;
 }
 
@@ -53,10 +65,24 @@ bool keyValue(std::string_view line, std::string_view& key, std::string_view& va
     return true;
 }
 
+// The value inside one pair of matching quotes, trimmed again: a quoted
+// " Y " is the value Y.
 std::string unquote(std::string_view v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        v = v.substr(1, v.size() - 2);
+        v = trimSpace(v.substr(1, v.size() - 2));
     return std::string(v);
+}
+
+// The first `characters` characters of UTF-8 text; a character is never cut.
+void keepCharacters(std::string& text, std::size_t characters) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
+        if (seen++ == characters) {
+            text.resize(i);
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -84,7 +110,7 @@ std::string Settings::read(const std::filesystem::path& file, std::string_view s
         }
     }
     if (bufferSize == 0) return {};
-    if (result.size() > bufferSize - 1) result.resize(bufferSize - 1);
+    keepCharacters(result, bufferSize - 1);
     return result;
 }
 

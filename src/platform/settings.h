@@ -12,11 +12,13 @@ namespace zan_pos::platform {
 //  - section and key names are matched without regard to case;
 //  - the first matching section, and in it the first matching key, wins;
 //  - the value is trimmed of blanks and tabs, and one pair of matching
-//    surrounding quotes (' or ") is removed;
+//    surrounding quotes (' or ") is removed, the text inside trimmed again;
 //  - lines starting with ";" or "#" are comments;
 //  - the result is cut to bufferSize - 1 characters (a buffer of bufferSize
-//    holds the text and its terminating NUL);
-//  - a missing file, section or key gives the default.
+//    holds the text and its terminating NUL), counted as UTF-8 characters,
+//    never splitting one;
+//  - a missing file, section or key gives the default; a file that is there
+//    but cannot be read throws std::system_error.
 class Settings {
 public:
     // Where the component's own settings live, and the name every caller passes.

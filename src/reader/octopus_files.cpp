@@ -75,8 +75,8 @@ Variant clsOctopus::mtdReadFileText(const std::string& strPath) {
 
 std::string clsOctopus::mtdGetOctopusLastSuccessDeduct() {
     return trapFailures(std::string(), [&] {
-        const std::string journal = readSetting(setting::kZanPos, setting::kRwlLog) + "\\" +
-                                    std::string(folders::kDeductJournalReadName);
+        const std::string journal =
+            Paths::join(readSetting(setting::kZanPos, setting::kRwlLog), folders::kDeductJournalReadName);
         const fs::path host = Paths::toHost(journal);
         if (!fs::exists(host)) {
             std::ofstream create(host, std::ios::binary | std::ios::trunc);

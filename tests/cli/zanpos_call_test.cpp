@@ -73,6 +73,34 @@ TEST(ZanposCall, CreatesTheWorkingFoldersOnTheMappedDrive) {
         EXPECT_TRUE(std::filesystem::is_directory(drive.path(f))) << f;
 }
 
+TEST(ZanposCall, FirstRunCreatesTheDriveFolderForTheOwnerOnly) {
+    test::TempDrive scratch;
+    const auto fresh = scratch.path("fresh/machine/C");  // none of it exists yet
+    const auto r = runZanpos({"call", "ZAN_POS.clsOctopus", "mtdCreateOctopusFolder"},
+                             {"ZAN_POS_DRIVE_C=" + fresh.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_directory(fresh / "DOV/ZAN_POS"));
+    for (const auto& created : {fresh.parent_path().parent_path(), fresh.parent_path(), fresh})
+        EXPECT_EQ(std::filesystem::status(created).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all)
+            << created;
+}
+
+// Arguments that carry a pass phrase, a token or a password never show.
+TEST(ZanposCall, JsonLinesMaskSecretArguments) {
+    test::TempDrive drive;
+    const std::string secret = "S3cr3t-phrase";
+    const auto r = runZanpos({"call", "--json", "ZAN_POS.clsOctopus", "mtdAuthorise", secret, "--", "mtdErrDesc",
+                              "100048", "--", "mtdAuthorise", secret, "extra"},
+                             {"ZAN_POS_DRIVE_C=" + drive.root().string()});
+    EXPECT_EQ(r.exitCode, 1);  // the last call has one argument too many
+    EXPECT_EQ(r.out,
+              "{\"result\": false, \"args\": [\"***\"]}\n"
+              "{\"result\": \"Insufficient fund\", \"args\": [\"100048\"]}\n");
+    EXPECT_EQ(r.err.find(secret), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find(secret), std::string::npos) << r.out;
+}
+
 TEST(ZanposCall, ReadsBackTheDeductJournal) {
     test::TempDrive drive;
     drive.makeWorkingFolders();

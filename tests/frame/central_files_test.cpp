@@ -41,11 +41,16 @@ TEST(FolderRoutines, ListFilesStartsWithAnEmptyElementAndRecursesDepthFirst) {
 
 TEST(FolderRoutines, PurgeDeletesOneKindExceptTheKeptFile) {
     test::TempDrive drive;
-    for (const char* name : {"ABC001.dat", "ABC002.dat", "ABC003.dat", "abc004.dat", "XYZ001.dat"})
-        drive.writeFile(std::string("DOV/Download/") + name, "x");
-    mtdPurgeFolder(Variant("C:\\DOV\\Download"), "ABC003.dat", "ABCDEF");
-    EXPECT_EQ(mtdListFiles("C:\\DOV\\Download", false),
-              (std::vector<std::string>{"", "ABC003.dat", "abc004.dat", "XYZ001.dat"}));
+    // The folder as a Windows-style setting and as a host path.
+    for (const std::string& folder : {std::string("C:\\DOV\\Download"), drive.path("DOV/Download").string()}) {
+        for (const char* name : {"ABC001.dat", "ABC002.dat", "ABC003.dat", "abc004.dat", "XYZ001.dat"})
+            drive.writeFile(std::string("DOV/Download/") + name, "x");
+        mtdPurgeFolder(Variant(folder), "ABC003.dat", "ABCDEF");
+        EXPECT_EQ(mtdListFiles(folder, false),
+                  (std::vector<std::string>{"", "ABC003.dat", "abc004.dat", "XYZ001.dat"}))
+            << folder;
+        std::filesystem::remove_all(drive.path("DOV/Download"));
+    }
 }
 
 }  // namespace

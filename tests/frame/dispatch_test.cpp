@@ -99,6 +99,27 @@ TEST(Dispatch, PropertiesAndEvents) {
     EXPECT_EQ(seen, 21);
 }
 
+// Whether an argument may be shown is decided by its parameter's name, so a
+// member added later with a password parameter is covered without a list.
+TEST(Dispatch, ParametersNamedForASecretAreMarkedSecret) {
+    struct Case {
+        const char* name;
+        bool secret;
+    };
+    const Case cases[] = {
+        {"strEncrypted", true}, {"strPwd", true},     {"vstrPwd", true},       {"sPassword", true},
+        {"strPassword", true},  {"strToken", true},   {"strPassPhrase", true}, {"strSecret", true},
+        {"strUsrName", false},  {"strKey", false},    {"strErrorCode", false}, {"strPath", false},
+        {"intValue", false},    {"strSection", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isSecretParameter(c.name), c.secret) << c.name;
+
+    const ClassInfo& probe = clsProbe::describe();
+    EXPECT_FALSE(probe.findMember("Join", MemberKind::Method)->params[0].secret);
+    const ClassInfo& octopus = createObject("ZAN_POS.clsOctopus")->classInfo();
+    EXPECT_TRUE(octopus.findMember("mtdAuthorise", MemberKind::Method)->params[0].secret);
+}
+
 TEST(Registry, CreatesByProgIdWithoutRegardToCase) {
     auto club = createObject("zan_pos.CLSCLUB");
     ASSERT_TRUE(club);

@@ -31,10 +31,43 @@ TEST(Paths, MapsDriveAndRootOntoTheDriveFolder) {
     for (const auto& c : cases) EXPECT_EQ(Paths::toHost(c.windows), c.host) << c.windows;
 }
 
+// The component builds its file names as folder + "\" + name, and a folder
+// setting may be Windows-style or a host path: the appended backslash
+// separates components in both, and the appended names match existing
+// entries without regard to case.
+TEST(Paths, ANameAppendedAfterABackslashJoinsEveryFormOfFolder) {
+    test::TempDrive drive;
+    drive.writeFile("DOV/Log/SD.log", "x");
+    drive.writeFile("DOV/Log/Sub/a.txt", "x");
+    const auto root = drive.root();
+    const std::string host = (root / "DOV/Log").string();
+    struct Case {
+        std::string folder;
+        const char* name;
+        std::filesystem::path expected;
+    };
+    const Case cases[] = {
+        {"C:\\DOV\\Log", "SD.Log", root / "DOV/Log/SD.log"},
+        {"C:\\DOV\\Log\\", "SD.Log", root / "DOV/Log/SD.log"},
+        {host, "SD.Log", root / "DOV/Log/SD.log"},
+        {host + "/", "SD.Log", root / "DOV/Log/SD.log"},
+        {host, "sub\\A.TXT", root / "DOV/Log/Sub/a.txt"},
+        {host, "New.log", root / "DOV/Log/New.log"},
+        {host, "..\\..\\..\\escape", root / "DOV/Log/escape"},  // never above the folder
+        {"", "SD.Log", root / "SD.Log"},                          // no folder: the root of the drive
+    };
+    for (const auto& c : cases) {
+        const std::string joined = Paths::join(c.folder, c.name);
+        EXPECT_EQ(joined, c.folder + "\\" + c.name);
+        EXPECT_EQ(Paths::toHost(joined), c.expected) << joined;
+    }
+}
+
 TEST(Paths, OtherDrivesHaveTheirOwnFolder) {
     test::TempDrive drive;
-    ::setenv("ZAN_POS_DRIVE_D", "/tmp/drive-d", 1);
-    EXPECT_EQ(Paths::toHost("D:\\x\\y"), std::filesystem::path("/tmp/drive-d/x/y"));
+    const auto driveD = drive.path("drive-d");
+    ::setenv("ZAN_POS_DRIVE_D", driveD.c_str(), 1);
+    EXPECT_EQ(Paths::toHost("D:\\x\\y"), driveD / "x/y");
     ::unsetenv("ZAN_POS_DRIVE_D");
 }
 

@@ -1,3 +1,6 @@
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -145,6 +148,30 @@ TEST(JsonParser, WriteThenReadGivesTheSameDocument) {
     const std::string written = first->mtdToString();
     auto second = loadJson(written);
     EXPECT_EQ(second->mtdToString(), written);
+}
+
+// Doubles whose 15-digit text would overflow (the largest ones) are written
+// in a form that reads back, so a reload keeps them and their neighbours.
+TEST(JsonParser, TheLargestDoublesLoadBack) {
+    const double largest = std::numeric_limits<double>::max();
+    const double belowLargest = std::nextafter(largest, 0.0);
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {
+        {"{'a':1.7976931348623157e308,'b':2}", largest},
+        {"{'a':-1.7976931348623157e308,'b':2}", -largest},
+        {"{'a':1.7976931348623155e308,'b':2}", belowLargest},
+        {"{'a':1.79769313486231e308,'b':2}", 1.79769313486231e308},  // its 15 digits read back as they are
+    };
+    for (const auto& c : cases) {
+        const std::string written = loadJson(c.text)->mtdToString();
+        auto reloaded = loadJson(written);
+        EXPECT_EQ(reloaded->mtdGetItem("b"), "2") << written;
+        EXPECT_EQ(std::strtod(reloaded->mtdGetItem("a").c_str(), nullptr), c.value) << written;
+    }
+    EXPECT_EQ(loadJson("{'a':1.79769313486231e308}")->mtdToString(), "{\"a\":1.79769313486231E+308}");
 }
 
 }  // namespace

@@ -96,6 +96,35 @@ TEST(StringBuilder, InsertRemoveAndFindFollowThePublishedCases) {
     EXPECT_EQ(f->Find("b", -5, 1), 2);
 }
 
+// The case-insensitive Find folds every letter (simple case folding), and
+// answers UTF-16 positions.
+TEST(StringBuilder, CaseInsensitiveFindFoldsEveryLetter) {
+    struct Case {
+        const char* content;
+        const char* find;
+        std::int32_t start;
+        std::int32_t insensitive;
+        std::int32_t sensitive;
+    };
+    const Case cases[] = {
+        {"\xC3\x89" "COLE", "\xC3\xA9" "cole", 1, 1, 0},                           // ÉCOLE / école
+        {"x\xF0\x9F\x98\x80\xC3\x89" "COLE", "\xC3\xA9" "col", 1, 4, 0},       // after a surrogate pair
+        {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82", 1, 1, 0},  // ΟΔΟΣ / οδος
+        {"\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2", "\xD0\xB2\xD0\xB5\xD1\x82", 1, 4, 0},  // ПРИВЕТ / вет
+        {"\xE2\x84\xAA" "elvin", "kELVIN", 1, 1, 0},                                 // KELVIN SIGN folds to k
+        {"abc\xC3\x89" "t\xC3\xA9", "\xC3\xA9T\xC3\x89", 1, 4, 0},
+        {"\xC3\xA9t\xC3\xA9 \xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9", 2, 5, 0},  // from a later start
+        {"stra\xC3\x9F" "e", "STRASSE", 1, 0, 0},                                     // ß stays one letter
+        {"\xE4\xB8\xAD\xE6\x96\x87", "\xE6\x96\x87", 1, 2, 2},                  // no case: found either way
+        {"ABC", "\xC3\xA9", 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto b = newBuilder(c.content);
+        EXPECT_EQ(b->Find(c.find, c.start, 1), c.insensitive) << c.content << " / " << c.find;
+        EXPECT_EQ(b->Find(c.find, c.start, 0), c.sensitive) << c.content << " / " << c.find;
+    }
+}
+
 TEST(StringBuilder, TheStringClearAndHeapMinimize) {
     auto b = newBuilder();
     b->AppendByVal(std::string(32768, 'x'));

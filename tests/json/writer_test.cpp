@@ -117,6 +117,7 @@ TEST(JsonWriter, ToStringWritesValuesHandedIn) {
         {Variant(Bytes{1, 2, 255}), "[1,2,255]"},
         {Variant(std::static_pointer_cast<Object>(json)), "{\"a\":[1,{\"b\":\"c\"}]}"},
         {Variant(std::static_pointer_cast<Object>(std::make_shared<platform::RecordSetObject>())), ""},
+        {Variant(ObjectPtr()), ""},  // an empty object reference is no document either
     };
     for (const auto& c : cases) {
         std::vector<Variant> args{c.value};

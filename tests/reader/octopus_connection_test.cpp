@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "frame/automation_error.h"
+#include "frame/registry.h"
 #include "reader/octopus_fixture.h"
 
 namespace zan_pos {
@@ -171,6 +175,7 @@ TEST(ConnectionSettings, PluggedAndVersionQueriesReadTheSettings) {
         {"[OCTOPUS_FILE]\nUSEOCTOPUS=  Y  \n[ACTIVEX]\nVERSION= 2-10-3 \n", true, "2-10-3"},
         {"[OCTOPUS_FILE]\nUSEOCTOPUS=y\n", false, "0"},
         {"[OCTOPUS_FILE]\nUSEOCTOPUS=YES\n[ACTIVEX]\nVERSION=\n", false, "0"},
+        {"[OCTOPUS_FILE]\nUSEOCTOPUS=\" Y \"\n[ACTIVEX]\nVERSION=\" 2.11.0 \"\n", true, "2.11.0"},
         {"", false, "0"},
     };
     for (const auto& c : cases) {
@@ -178,6 +183,24 @@ TEST(ConnectionSettings, PluggedAndVersionQueriesReadTheSettings) {
         EXPECT_EQ(octopus->mtdIsOctopusPlugged(), c.plugged) << c.settings;
         EXPECT_EQ(octopus->mtdGetActiveXVersionFromIni(), c.version) << c.settings;
     }
+}
+
+// An unreadable settings file (here a folder in its place): the queries that
+// do not trap raise; the ones that trap answer their failure value.
+TEST(ConnectionSettings, AnUnreadableSettingsFileRaisesWhereNothingIsTrapped) {
+    test::TestEnvironment env;
+    std::filesystem::remove(env.drive.path("DOV/ZAN_POS/setting.ini"));
+    std::filesystem::create_directories(env.drive.path("DOV/ZAN_POS/setting.ini"));
+    ObjectPtr octopus = createObject("ZAN_POS.clsOctopus");
+    for (const char* member : {"mtdIsOctopusPlugged", "mtdGetActiveXVersionFromIni", "mtdCreateOctopusFolder"}) {
+        try {
+            octopus->invoke(member);
+            ADD_FAILURE() << member << " did not raise";
+        } catch (const AutomationError& e) {
+            EXPECT_NE(e.number(), 0) << member;
+        }
+    }
+    EXPECT_EQ(octopus->invoke("mtdGetOctopusLastSuccessDeduct"), Variant(""));
 }
 
 }  // namespace

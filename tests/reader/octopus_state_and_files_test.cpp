@@ -62,6 +62,23 @@ TEST(OctopusJournal, ReadsTheJournalWithoutRegardToCase) {
     EXPECT_EQ(journal.rfind("{payTime:'17/10/2011 23:59:59',strCardNo:'12345678',deduct:1250,", 0), 0u);
 }
 
+TEST(OctopusJournal, AHostLogFolderIsReadThroughTheSameJoin) {
+    test::TestEnvironment env;
+    const auto log = env.drive.path("srv/pos/log");
+    std::filesystem::create_directories(log);
+    env.drive.writeFile("srv/pos/log/SD.log", "{strCardNo:'1'}\r\n");
+    ObjectPtr octopus = createObject("ZAN_POS.clsOctopus");
+    for (const std::string& folder : {log.string(), log.string() + "/"}) {
+        env.drive.writeSettings("[ZAN_POS]\nRWLLOG=" + folder + "\n");
+        EXPECT_EQ(octopus->invoke("mtdGetOctopusLastSuccessDeduct"), Variant("{strCardNo:'1'}\r\n")) << folder;
+    }
+    // Nothing was created beside the folder or in it.
+    std::vector<std::string> names;
+    for (const auto& dir : {log.parent_path(), log})
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, (std::vector<std::string>{"log", "SD.log"}));
+}
+
 TEST(OctopusJournal, AMissingJournalIsCreatedEmpty) {
     test::TempDrive drive;
     drive.makeWorkingFolders();

@@ -19,7 +19,11 @@ ProcessResult runZanpos(const std::vector<std::string>& args, const std::vector<
                         const std::string& input) {
     const char* program = std::getenv("ZAN_POS_ZANPOS");
     if (!program) throw std::runtime_error("ZAN_POS_ZANPOS is not set");
+    return runProgram(program, args, extraEnv, input);
+}
 
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& extraEnv, const std::string& input) {
     std::vector<std::string> argStore{program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -27,7 +31,14 @@ ProcessResult runZanpos(const std::vector<std::string>& args, const std::vector<
     argv.push_back(nullptr);
 
     std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    // An extra "NAME=value" replaces the variable of that name.
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        bool replaced = false;
+        for (const auto& extra : extraEnv) replaced = replaced || nameOf(extra) == nameOf(entry);
+        if (!replaced) envStore.push_back(entry);
+    }
     envStore.insert(envStore.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (auto& e : envStore) envp.push_back(e.data());
@@ -41,12 +52,12 @@ ProcessResult runZanpos(const std::vector<std::string>& args, const std::vector<
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
     close(err[1]);
-    if (rc != 0) throw std::runtime_error(std::string("cannot run zanpos: ") + std::strerror(rc));
+    if (rc != 0) throw std::runtime_error(std::string("cannot run " + program + ": ") + std::strerror(rc));
 
     if (!input.empty()) {
         const ssize_t written = write(in[1], input.data(), input.size());

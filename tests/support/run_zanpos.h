@@ -17,4 +17,8 @@ struct ProcessResult {
 ProcessResult runZanpos(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
                         const std::string& input = {});
 
+// Runs `program` (a path, or a name looked up in PATH) the same way.
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& extraEnv = {}, const std::string& input = {});
+
 }  // namespace zan_pos::test

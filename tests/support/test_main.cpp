@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <ctime>
 
+// Fontconfig keeps its configuration and font patterns for the life of the
+// process once text has been laid out; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
@@ -15,6 +19,8 @@ int main(int argc, char** argv) {
     ::setenv("ZAN_POS_ZANPOS", ZAN_POS_TEST_ZANPOS, 0);
     ::setenv("ZAN_POS_FIXTURES", ZAN_POS_TEST_FIXTURES, 0);
     ::setenv("ZAN_POS_SHARED_DATA", ZAN_POS_TEST_SHARED_DATA, 0);
+    ::setenv("ZAN_POS_SOURCE_DIR", ZAN_POS_TEST_SOURCE_DIR, 0);
+    ::setenv("ZAN_POS_CMAKE", ZAN_POS_TEST_CMAKE, 0);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,110 @@
+#include "platform/printer_name.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/cups_client.h"
+#include "platform/paths.h"
+#include "platform/settings.h"
+#include "platform/spooler.h"
+
+namespace zan_pos::platform {
+
+namespace {
+
+constexpr std::string_view kSocketScheme = "socket://";
+constexpr std::string_view kDevicePrefix = "/dev/";
+constexpr std::string_view kDefaultPort = "9100";
+
+std::string printerSetting(std::string_view key) {
+    return Settings::read(Settings::componentFile(), "PRINTER", key, "", 50);
+}
+
+double numberSetting(std::string_view key, double fallback, double low, double high) {
+    const std::string text = printerSetting(key);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        return fallback;
+    return value;
+}
+
+bool looksLikeWindowsPath(std::string_view name) {
+    return name.size() >= 3 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' &&
+           (name[2] == '\\' || name[2] == '/');
+}
+
+// socket://host[:port][/...]; an IPv6 host in brackets.
+PrinterTarget parseSocket(std::string_view name) {
+    std::string_view rest = name.substr(kSocketScheme.size());
+    rest = rest.substr(0, rest.find_first_of("/?"));
+    PrinterTarget t;
+    t.kind = PrinterTarget::Kind::NetworkDevice;
+    t.name = std::string(name);
+    std::string_view portText;
+    if (!rest.empty() && rest.front() == '[') {
+        const auto close = rest.find(']');
+        if (close == std::string_view::npos) throw PrintError("Printer \"" + t.name + "\": unclosed [ in the host");
+        t.host = std::string(rest.substr(1, close - 1));
+        if (close + 1 < rest.size()) {
+            if (rest[close + 1] != ':') throw PrintError("Printer \"" + t.name + "\": bad text after the host");
+            portText = rest.substr(close + 2);
+        }
+    } else {
+        const auto colon = rest.rfind(':');
+        t.host = std::string(rest.substr(0, colon));
+        if (colon != std::string_view::npos) portText = rest.substr(colon + 1);
+    }
+    if (t.host.empty()) throw PrintError("Printer \"" + t.name + "\" names no host");
+    if (portText.empty()) {
+        t.port = std::string(kDefaultPort);
+    } else {
+        unsigned port = 0;
+        const auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+        if (ec != std::errc() || end != portText.data() + portText.size() || port == 0 || port > 65535)
+            throw PrintError("Printer \"" + t.name + "\": port \"" + std::string(portText) + "\" is not 1-65535");
+        t.port = std::string(portText);
+    }
+    return t;
+}
+
+}  // namespace
+
+PrinterTarget parsePrinterName(std::string_view name) {
+    if (name.empty()) throw PrintError("No printer name given");
+    if (name.starts_with(kSocketScheme)) return parseSocket(name);
+    PrinterTarget t;
+    t.name = std::string(name);
+    if (name.starts_with(kDevicePrefix)) {
+        t.kind = PrinterTarget::Kind::LocalDevice;
+        t.path = std::filesystem::path(name);
+        return t;
+    }
+    if (name.front() == '/' || looksLikeWindowsPath(name)) {
+        std::error_code ec;
+        const std::filesystem::path folder = name.front() == '/' ? std::filesystem::path(name) : Paths::toHost(name);
+        if (std::filesystem::is_directory(folder, ec)) {
+            t.kind = PrinterTarget::Kind::Folder;
+            t.path = folder;
+            return t;
+        }
+    }
+    t.kind = PrinterTarget::Kind::CupsQueue;
+    return t;
+}
+
+std::string defaultPrinterName() {
+    if (const char* env = std::getenv("ZAN_POS_PRINTER"); env && *env) return env;
+    if (std::string configured = printerSetting("Name"); !configured.empty()) return configured;
+    if (auto destination = cups::defaultDestination(printerTimeoutSeconds())) return *destination;
+    throw PrintError(
+        "No printer: set env ZAN_POS_PRINTER or [PRINTER] Name in setting.ini, or give CUPS a default destination");
+}
+
+double paperWidthMillimetres() { return numberSetting("PaperWidth", 80, 20, 1000); }
+int printerDotsPerInch() { return static_cast<int>(numberSetting("Dpi", 203, 50, 1200)); }
+int printerTimeoutSeconds() { return static_cast<int>(numberSetting("Timeout", 10, 1, 600)); }
+
+}  // namespace zan_pos::platform
