@@ -28,6 +28,12 @@ int main(int argc, char** argv) {
     auto* drawer = app.add_subcommand("drawer", "zanpos drawer [--to NAME] [--codes LIST]\n"
                                                 "  opens the cash drawer wired to the receipt printer");
     drawer->prefix_command();
+    auto* ftp = app.add_subcommand("ftp", "zanpos ftp [--passive] [--ascii] [--user NAME] SERVER get|put|ls|rm ...\n"
+                                          "  FTP transfers; the password is read from standard input");
+    ftp->prefix_command();
+    auto* web = app.add_subcommand("web", "zanpos web [--user NAME] get|put|latest URL ...\n"
+                                          "  web transfers of the card terminal; the password is read from standard input");
+    web->prefix_command();
 
     try {
         app.parse(argc, argv);
@@ -44,6 +50,8 @@ int main(int argc, char** argv) {
     if (token->parsed()) return zan_pos::cli::runToken(token->remaining());
     if (print->parsed()) return zan_pos::cli::runPrint(print->remaining());
     if (drawer->parsed()) return zan_pos::cli::runDrawer(drawer->remaining());
+    if (ftp->parsed()) return zan_pos::cli::runFtp(ftp->remaining());
+    if (web->parsed()) return zan_pos::cli::runWeb(web->remaining());
     std::cout << app.help();
     return 0;
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/secret_input.h"
 #include "platform/password_cipher.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
@@ -47,55 +48,6 @@ constexpr const char* kUsage =
     "  passphrase  read a pass phrase and store its hash as PassPhraseHash\n"
     "  encrypt     read a text and print its token\n"
     "  access      print the token that authorises the card terminal\n";
-
-// A secret that is wiped when it goes out of scope.
-struct Secret {
-    std::string text;
-    ~Secret() { platform::wipeSecret(text); }
-};
-
-// Echo off on the terminal for as long as it lives.
-class EchoOff {
-public:
-    EchoOff() {
-        if (::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-        termios quiet = saved_;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        active_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
-    }
-    ~EchoOff() {
-        if (active_) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
-    }
-
-private:
-    termios saved_{};
-    bool active_ = false;
-};
-
-bool readLine(std::string& line) {
-    if (!std::getline(std::cin, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-}
-
-// One secret: the first line of standard input, or typed at a prompt.
-void readSecret(const std::string& what, bool confirm, Secret& out) {
-    if (!::isatty(STDIN_FILENO)) {
-        if (!readLine(out.text)) throw std::runtime_error("no " + what + " on standard input");
-        return;
-    }
-    EchoOff quiet;
-    std::cerr << what << ": " << std::flush;
-    const bool got = readLine(out.text);
-    std::cerr << '\n';
-    if (!got) throw std::runtime_error("no " + what + " given");
-    if (!confirm) return;
-    Secret again;
-    std::cerr << "Repeat the " << what << ": " << std::flush;
-    const bool gotAgain = readLine(again.text);
-    std::cerr << '\n';
-    if (!gotAgain || again.text != out.text) throw std::runtime_error("the two entries differ");
-}
 
 fs::path settingsFile() {
     const fs::path file = Settings::componentFile();

@@ -63,6 +63,24 @@ const ClassInfo& clsOctopus::describe() {
             .method("mtdCreateOctopusFolder", &C::mtdCreateOctopusFolder)
             .method("mtdErrDesc", &C::mtdErrDesc, {"strErrorCode"})
             .method("mtdGetOctopusLastSuccessDeduct", &C::mtdGetOctopusLastSuccessDeduct)
+            // File transfers, folder housekeeping and the exchange file.
+            .method("mtdFTPUploadFile", &C::mtdFTPUploadFile,
+                    {"strServerName", "strUsrName", "strPwd", "strLocalFile", "strTargetFile"})
+            .method("mtdFTPDownloadFile", &C::mtdFTPDownloadFile,
+                    {"strServerName", "strUsrName", "strPwd", "strTargetFilePath", "strFileType"})
+            .method("mtdFTPDeleteFile", &C::mtdFTPDeleteFile, {"strServerName", "strUsrName", "strPwd", "strTargetFile"})
+            .method("mtdGetLatestWebFileName", &C::mtdGetLatestWebFileName,
+                    {"strRequestURL", "strUsrName", "strPwd", "strFileName", "strFileType"})
+            .method("mtdGetWebFile", &C::mtdGetWebFile, {"strRequestURL", "strUsrName", "strPwd", "strFileType"})
+            .method("mtdGetWebSetupFile", &C::mtdGetWebSetupFile,
+                    {"strRequestURL", "strInstallFullPath", "strUsrName", "strPwd"})
+            .method("mtdPutWebFile", &C::mtdPutWebFile, {"strRequestURL", "strUserName", "strPwd", "strFileName"})
+            .method("mtdHouseKeepUploadFolder", &C::mtdHouseKeepUploadFolder)
+            .method("mtdHouseKeepDownloadFolder", &C::mtdHouseKeepDownloadFolder,
+                    {"strFilePath", "strFileName", "strFileType"})
+            .method("mtdCreateFolder", &C::mtdCreateFolder, {"strFolderName"})
+            .method("mtdListSubFolder", &C::mtdListSubFolder, {"strParentFolder"})
+            .method("mtdGenXFile", &C::mtdGenXFile, {"strRequestURL", "strUsrName", "strPwd"})
             // Properties.
             .get("ErrCode", &C::ErrCode)
             .get("TxnHist", &C::TxnHist)

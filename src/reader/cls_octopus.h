@@ -102,6 +102,37 @@ public:
     // Does not trap.
     std::string mtdErrDesc(const std::string& strErrorCode);
 
+    // ---- file transfers and folder housekeeping (not gated; transfer/octopus_*.cpp) ----
+    // Passwords arrive as tokens and are decrypted just before use.
+    bool mtdFTPUploadFile(const std::string& strServerName, const std::string& strUsrName, const std::string& strPwd,
+                          const std::string& strLocalFile, const std::string& strTargetFile);
+    bool mtdFTPDownloadFile(const std::string& strServerName, const std::string& strUsrName,
+                            const std::string& strPwd, const std::string& strTargetFilePath,
+                            const std::string& strFileType);
+    bool mtdFTPDeleteFile(const std::string& strServerName, const std::string& strUsrName, const std::string& strPwd,
+                          const std::string& strTargetFile);
+    // Does not trap: a failed request or a malformed listing entry raises.
+    bool mtdGetLatestWebFileName(const std::string& strRequestURL, const std::string& strUsrName,
+                                 const std::string& strPwd, std::string& strFileName, const std::string& strFileType);
+    bool mtdGetWebFile(const std::string& strRequestURL, const std::string& strUsrName, const std::string& strPwd,
+                       const std::string& strFileType);
+    bool mtdGetWebSetupFile(const std::string& strRequestURL, const std::string& strInstallFullPath,
+                            const std::string& strUsrName, const std::string& strPwd);
+    bool mtdPutWebFile(const std::string& strRequestURL, const std::string& strUserName, const std::string& strPwd,
+                       const std::string& strFileName);
+    // Housekeeping does not trap: failures reach the caller.
+    Variant mtdHouseKeepUploadFolder();
+    Variant mtdHouseKeepDownloadFolder(const std::string& strFilePath, const std::string& strFileName,
+                                       const std::string& strFileType);
+    Variant mtdCreateFolder(const std::string& strFolderName);
+    std::string mtdListSubFolder(const std::string& strParentFolder);
+
+    // ---- exchange file (gated; reader/octopus_exchange_file.cpp) -------------
+    // The 128-character name buffer when the file was made, uploaded and
+    // archived; empty text otherwise.
+    std::string mtdGenXFile(const std::string& strRequestURL, const std::string& strUsrName,
+                            const std::string& strPwd);
+
 private:
     using PollBuffer = std::array<char, dov::kPollDataSize>;
 
