@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/json_output.h"
+#include "host/call_by_name.h"
+#include "host/json_output.h"
 #include "frame/automation_error.h"
 #include "frame/registry.h"
 
@@ -42,52 +43,10 @@ std::vector<CallSpec> splitCalls(const std::vector<std::string>& words, std::siz
     return calls;
 }
 
-// Each text argument becomes the declared type of its parameter.
-std::vector<Variant> convertArguments(const MemberInfo* member, const std::vector<std::string>& texts) {
-    std::vector<Variant> args;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        Variant v(texts[i]);
-        if (member && i < member->params.size()) v = v.convertTo(member->params[i].type);
-        args.push_back(std::move(v));
-    }
-    return args;
-}
-
-// The member a call reaches: a property write when the class has no method
-// of that name and one argument is given.
-const MemberInfo* targetOf(const Object& object, const CallSpec& call) {
-    const ClassInfo& info = object.classInfo();
-    const MemberInfo* method = info.findMember(call.member, MemberKind::Method);
-    const MemberInfo* put = info.findMember(call.member, MemberKind::PropertyPut);
-    if (!method && put && call.args.size() == 1) return put;
-    return info.resolve(call.member, call.args.size());
-}
-
-Variant perform(Object& object, const CallSpec& call, const MemberInfo* target, std::vector<Variant>& args) {
-    args = convertArguments(target, call.args);
-    if (target && target->kind == MemberKind::PropertyPut) {
-        object.setProperty(call.member, args[0]);
-        return Variant();
-    }
-    return object.invoke(call.member, args);
-}
-
-// Which arguments of the call carry a secret, by their parameters' names.
-std::vector<bool> secretArguments(const MemberInfo* target, std::size_t count) {
-    std::vector<bool> secret(count, false);
-    for (std::size_t i = 0; target && i < count && i < target->params.size(); ++i)
-        secret[i] = target->params[i].secret;
-    return secret;
-}
-
-// An error text with every secret argument of the call replaced by "***".
-std::string withoutSecrets(std::string text, const CallSpec& call, const std::vector<bool>& secret) {
-    for (std::size_t i = 0; i < call.args.size() && i < secret.size(); ++i) {
-        if (!secret[i] || call.args[i].empty()) continue;
-        for (auto at = text.find(call.args[i]); at != std::string::npos; at = text.find(call.args[i], at + 3))
-            text.replace(at, call.args[i].size(), kMaskedArgument);
-    }
-    return text;
+// The words of one call as text arguments, then the call by name.
+Variant perform(Object& object, const CallSpec& call, std::vector<Variant>& args) {
+    args.assign(call.args.begin(), call.args.end());
+    return host::callByName(object, call.member, args);
 }
 
 }  // namespace
@@ -116,24 +75,23 @@ int runCall(const std::vector<std::string>& words) {
         ObjectPtr object = createObject(progId);
         for (const CallSpec& call : calls) {
             current = &call;
-            const MemberInfo* target = targetOf(*object, call);
-            secret = secretArguments(target, call.args.size());
+            secret = host::secretArguments(host::targetOf(*object, call.member, call.args.size()), call.args.size());
             std::vector<Variant> args;
-            const Variant result = perform(*object, call, target, args);
-            if (json) std::cout << jsonCallLine(result, args, secret) << '\n';
-            else std::cout << displayText(result) << '\n';
+            const Variant result = perform(*object, call, args);
+            if (json) std::cout << host::jsonCallLine(result, args, secret) << '\n';
+            else std::cout << host::displayText(result) << '\n';
             std::cout.flush();
         }
     } catch (const AutomationError& e) {
         std::cout.flush();
         const std::string text = "error " + std::to_string(e.number()) + ": " + e.description() +
                                  " (source: " + e.source() + ")";
-        std::cerr << (current ? withoutSecrets(text, *current, secret) : text) << '\n';
+        std::cerr << (current ? host::withoutSecrets(text, current->args, secret) : text) << '\n';
         return 1;
     } catch (const std::exception& e) {
         std::cout.flush();
         const std::string text = std::string("error: ") + e.what();
-        std::cerr << (current ? withoutSecrets(text, *current, secret) : text) << '\n';
+        std::cerr << (current ? host::withoutSecrets(text, current->args, secret) : text) << '\n';
         return 1;
     }
     return 0;

@@ -9,6 +9,7 @@ namespace zan_pos::cli {
 // process exit code.
 int runCall(const std::vector<std::string>& args);
 int runToken(const std::vector<std::string>& args);
+int runServe(const std::vector<std::string>& args);
 int runPrint(const std::vector<std::string>& args);
 int runDrawer(const std::vector<std::string>& args);
 // File transfers (transfer_commands.cpp).

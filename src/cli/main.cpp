@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
     auto* token = app.add_subcommand("token", "zanpos token init|passphrase|encrypt|access\n"
                                               "  sets up access authorisation; secrets are read from standard input");
     token->prefix_command();
+    auto* serve = app.add_subcommand("serve", "zanpos serve [--port N] [--allow-origin ORIGIN]... [--verbose]\n"
+                                              "  the web bridge on 127.0.0.1 and the counter page (see --help)");
+    serve->prefix_command();
     auto* print = app.add_subcommand("print", "zanpos print test|receipt HEADER.json [RECEIPT CHARGE UNIT PAYMENT] [--to NAME]\n"
                                               "  prints the test receipt or a receipt from JSON section files");
     print->prefix_command();
@@ -48,6 +51,7 @@ int main(int argc, char** argv) {
     }
     if (call->parsed()) return zan_pos::cli::runCall(call->remaining());
     if (token->parsed()) return zan_pos::cli::runToken(token->remaining());
+    if (serve->parsed()) return zan_pos::cli::runServe(serve->remaining());
     if (print->parsed()) return zan_pos::cli::runPrint(print->remaining());
     if (drawer->parsed()) return zan_pos::cli::runDrawer(drawer->remaining());
     if (ftp->parsed()) return zan_pos::cli::runFtp(ftp->remaining());

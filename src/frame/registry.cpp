@@ -27,4 +27,25 @@ ObjectPtr Registry::create(std::string_view progId) const {
     return c->factory();
 }
 
+ScopedRegistration::ScopedRegistration(const ClassInfo& info) : info_(&info) {
+    auto& classes = Registry::instance().classes_;
+    for (auto& c : classes)
+        if (equalsNoCase(c->progId, info.progId)) {
+            replaced_ = c;
+            c = &info;
+            return;
+        }
+    classes.push_back(&info);
+}
+
+ScopedRegistration::~ScopedRegistration() {
+    auto& classes = Registry::instance().classes_;
+    for (auto it = classes.begin(); it != classes.end(); ++it)
+        if (*it == info_) {
+            if (replaced_) *it = replaced_;
+            else classes.erase(it);
+            return;
+        }
+}
+
 }  // namespace zan_pos

@@ -22,7 +22,24 @@ public:
     const std::vector<const ClassInfo*>& classes() const { return classes_; }
 
 private:
+    friend class ScopedRegistration;
     std::vector<const ClassInfo*> classes_;
+};
+
+// Registers `info` for the lifetime of the object, standing in for a class
+// already registered under the same ProgID, which comes back afterwards. For
+// tests that put a recording double in place of a class another class
+// creates by ProgID. `info` must outlive the object.
+class ScopedRegistration {
+public:
+    explicit ScopedRegistration(const ClassInfo& info);
+    ~ScopedRegistration();
+    ScopedRegistration(const ScopedRegistration&) = delete;
+    ScopedRegistration& operator=(const ScopedRegistration&) = delete;
+
+private:
+    const ClassInfo* info_;
+    const ClassInfo* replaced_ = nullptr;  // nullptr: the ProgID was free
 };
 
 inline ObjectPtr createObject(std::string_view progId) { return Registry::instance().create(progId); }

@@ -1,6 +1,8 @@
 #include "platform/atomic_file.h"
 
 #include <cerrno>
+#include <optional>
+#include <random>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -31,6 +33,51 @@ bool writeAll(int fd, std::string_view content) {
     return true;
 }
 
+// The data are written and flushed in a file that has no name yet, so that
+// a process killed meanwhile leaves nothing behind; the file is named just
+// before the rename. Nothing when the file system cannot make such files
+// (or /proc is missing): the caller then writes a named temporary instead.
+std::optional<std::string> writeUnnamed(const std::filesystem::path& folder, const std::filesystem::path& file,
+                                        mode_t mode, std::string_view content) {
+#ifdef O_TMPFILE
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0) return std::nullopt;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    std::string name;
+    std::random_device random;
+    for (int attempt = 0; ok && attempt < 100; ++attempt) {
+        name = (folder / ("." + file.filename().string() + "." + std::to_string(random()))).string();
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+        ok = errno == EEXIST;
+        name.clear();
+    }
+    ::close(fd);
+    if (name.empty()) return std::nullopt;
+    return name;
+#else
+    (void)folder, (void)file, (void)mode, (void)content;
+    return std::nullopt;
+#endif
+}
+
+// The data in a named temporary file beside `file`, flushed.
+std::string writeNamed(const std::filesystem::path& folder, const std::filesystem::path& file, mode_t mode,
+                       std::string_view content) {
+    std::string name = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) fail("cannot create a temporary file beside", file);
+    const bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+    const int savedErrno = errno;
+    ::close(fd);
+    if (!ok) {
+        ::unlink(name.c_str());
+        errno = savedErrno;
+        fail("cannot write a temporary file beside", file);
+    }
+    return name;
+}
+
 }  // namespace
 
 void writeFileAtomically(const std::filesystem::path& file, std::string_view content) {
@@ -42,16 +89,12 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view con
 
 void writeFileAtomically(const std::filesystem::path& file, std::string_view content, unsigned mode) {
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-    std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) fail("cannot create a temporary file beside", file);
-
-    const bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    ::close(fd);
-    if (!ok || ::rename(pattern.c_str(), file.c_str()) != 0) {
-        const int e = ok ? errno : savedErrno;
-        ::unlink(pattern.c_str());
+    const auto newMode = static_cast<mode_t>(mode);
+    std::optional<std::string> temporary = writeUnnamed(folder, file, newMode, content);
+    if (!temporary) temporary = writeNamed(folder, file, newMode, content);
+    if (::rename(temporary->c_str(), file.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(temporary->c_str());
         errno = e;
         fail("cannot replace", file);
     }

@@ -6,9 +6,12 @@
 namespace zan_pos::platform {
 
 // Replaces `file` with `content` so that readers see either the old or the
-// new file, never a half-written one: the text goes to a temporary file in
-// the same folder, is flushed to disk, and is renamed over the old file.
-// Throws std::system_error on failure; the old file is then untouched.
+// new file, never a half-written one, also after a crash or a power cut: the
+// text goes to a temporary file in the same folder (unnamed until it is
+// complete, where the file system allows, so that a killed process leaves
+// no litter), is flushed to disk, and is renamed over the old file; then the
+// folder is flushed. Throws std::system_error on failure; the old file is
+// then untouched.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view content);
 // The same, with the new file's permissions given (`mode`, e.g. 0600) rather
 // than taken from the file it replaces.

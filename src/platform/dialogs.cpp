@@ -53,6 +53,18 @@ std::string_view answerName(int a) {
     return "?";
 }
 
+std::vector<int> answersOf(Buttons b) {
+    switch (b) {
+        case Buttons::OK: return {answer::kOK};
+        case Buttons::OKCancel: return {answer::kOK, answer::kCancel};
+        case Buttons::AbortRetryIgnore: return {answer::kAbort, answer::kRetry, answer::kIgnore};
+        case Buttons::YesNoCancel: return {answer::kYes, answer::kNo, answer::kCancel};
+        case Buttons::YesNo: return {answer::kYes, answer::kNo};
+        case Buttons::RetryCancel: return {answer::kRetry, answer::kCancel};
+    }
+    return {answer::kOK};
+}
+
 std::string_view buttonsName(Buttons b) {
     switch (b) {
         case Buttons::OK: return "OK";
@@ -78,17 +90,6 @@ std::string oneLine(const std::string& text) {
     return out;
 }
 
-std::vector<int> answersOf(Buttons b) {
-    switch (b) {
-        case Buttons::OK: return {answer::kOK};
-        case Buttons::OKCancel: return {answer::kOK, answer::kCancel};
-        case Buttons::AbortRetryIgnore: return {answer::kAbort, answer::kRetry, answer::kIgnore};
-        case Buttons::YesNoCancel: return {answer::kYes, answer::kNo, answer::kCancel};
-        case Buttons::YesNo: return {answer::kYes, answer::kNo};
-        case Buttons::RetryCancel: return {answer::kRetry, answer::kCancel};
-    }
-    return {answer::kOK};
-}
 
 }  // namespace
 

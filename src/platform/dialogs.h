@@ -49,6 +49,8 @@ public:
 // there is one, otherwise No or Abort.
 int cautiousAnswer(Buttons buttons);
 std::string_view answerName(int answer);
+// The answers a box with these buttons can give, in the order of its buttons.
+std::vector<int> answersOf(Buttons buttons);
 std::string_view buttonsName(Buttons buttons);
 
 // No operator: every box is answered with cautiousAnswer() and written to

@@ -21,6 +21,9 @@ namespace {
 // The published defaults of the optional poll parameters.
 const Variant kNoForceRetry = Variant(std::int16_t{0});
 const Variant kNoAmount = Variant(std::int32_t{0});
+// ... and of the payments.
+const Variant kNoText = Variant(std::string());
+const Variant kRecoveryWindow = Variant(std::int16_t{20});
 }  // namespace
 
 const ClassInfo& clsOctopus::describe() {
@@ -59,6 +62,16 @@ const ClassInfo& clsOctopus::describe() {
             .method("mtdGetCardClassName", &C::mtdGetCardClassName, {"intCardClassCode"})
             .method("mtdGetCardLang", &C::mtdGetCardLang, {"intCardLangCode"})
             .method("mtdGetAvalAutoPayAmount", &C::mtdGetAvalAutoPayAmount)
+            // Card payments.
+            .method("mtdDeductTxn", &C::mtdDeductTxn,
+                    {"intValue", "strReceiptNo", "strUsrID", optional("strClubHouseID", kNoText),
+                     optional("strFullReceiptNo", kNoText), optional("intForceRetryTimeout", kRecoveryWindow)})
+            .method("mtdAddValueTxn", &C::mtdAddValueTxn,
+                    {"intValue", "intType", "strReceiptNo", "strUsrID", optional("strClubHouseID", kNoText),
+                     optional("strFullReceiptNo", kNoText), optional("intForceRetryTimeout", kRecoveryWindow)})
+            .method("mtdPollTxn100022", &C::mtdPollTxn100022,
+                    {"intPollSubCom", "intPollTimeout", "strOriginalCard", "strUsrID", "intValue", "strReceiptNo",
+                     "str100022ErrCde", "strAction", optional("intForceRetryTimeout", kNoForceRetry)})
             // Working folders, journal, result codes.
             .method("mtdCreateOctopusFolder", &C::mtdCreateOctopusFolder)
             .method("mtdErrDesc", &C::mtdErrDesc, {"strErrorCode"})

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "frame/object.h"
@@ -14,6 +15,8 @@
 #include "reader/poll_data.h"
 
 namespace zan_pos {
+
+struct PaymentKind;  // a deduct or an add-value (reader/payment_kind.h)
 
 class clsOctopus : public Object {
 public:
@@ -92,6 +95,29 @@ public:
     std::string mtdGetCardLang(std::int16_t intCardLangCode);
     std::int32_t mtdGetAvalAutoPayAmount();
 
+    // ---- card payments (octopus_deduct.cpp, octopus_add_value.cpp,
+    // octopus_payment.cpp, octopus_recovery.cpp) -------------------------------
+    // Charges intValue to the card presented; the receipt number's last four
+    // characters go into the reader's transaction block. intForceRetryTimeout
+    // is accepted and not read: a recovery always waits 20 seconds.
+    bool mtdDeductTxn(std::int32_t intValue, const std::string& strReceiptNo, const std::string& strUsrID,
+                      const std::string& strClubHouseID, const std::string& strFullReceiptNo,
+                      std::int16_t intForceRetryTimeout);
+    // Loads intValue onto the card presented; intType (0-255) goes to the
+    // reader as one byte. Ends with the "Transaction Complete" notice.
+    bool mtdAddValueTxn(std::int32_t intValue, std::int32_t intType, const std::string& strReceiptNo,
+                        const std::string& strUsrID, const std::string& strClubHouseID,
+                        const std::string& strFullReceiptNo, std::int16_t intForceRetryTimeout);
+    // After an incomplete transaction: waits until strOriginalCard is read
+    // again (true) or the operator cancels (false); once the quiet window of
+    // intForceRetryTimeout seconds has passed, prints the customer notice
+    // (at most once) and offers Cancel. Sub-command and time-out are
+    // normalised and written back as mtdPollTxn does.
+    bool mtdPollTxn100022(std::int16_t& intPollSubCom, std::int16_t& intPollTimeout, const std::string& strOriginalCard,
+                          const std::string& strUsrID, std::int32_t intValue, const std::string& strReceiptNo,
+                          const std::string& str100022ErrCde, const std::string& strAction,
+                          std::int16_t intForceRetryTimeout);
+
     // ---- working folders and the deduct journal (not gated, see
     // octopus_files.cpp) ------------------------------------------------------
     // Creates the working folders; always the empty variant. Does not trap.
@@ -167,6 +193,18 @@ private:
     std::int32_t pollReader(std::int16_t subCommand, std::int16_t timeout, PollBuffer& buffer);
     // Decodes the polled card and records its value.
     void acceptPolledCard(std::int16_t subCommand, const PollBuffer& buffer, std::int32_t value);
+
+    // ---- card payments ------------------------------------------------------
+    // The road a deduct and an add-value share once the block is built: poll,
+    // the library call `attempt`, operator retries and the recovery, then the
+    // log line and the journal.
+    bool takePayment(const PaymentKind& kind, const std::function<std::int32_t()>& attempt, std::int32_t intValue,
+                     const std::string& strUsrID, const std::string& strClubHouseID,
+                     const std::string& strFullReceiptNo);
+    // Prints the incomplete-transaction notice; true when the printer says so.
+    bool printIncompleteNotice(Object& printer, std::int32_t intValue, const std::string& strReceiptNo,
+                               const std::string& strUsrID, const std::string& strOriginalCard,
+                               const std::string& workstation);
 
     CardFields card_;
     // Reader device information, in the order the reader reports it.

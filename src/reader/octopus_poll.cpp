@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/services.h"
 #include "reader/cls_octopus.h"
+#include "reader/poll_arguments.h"
 #include "reader/result_text.h"
 #include "reader/simulated_clock.h"
 
@@ -18,9 +19,6 @@ namespace zan_pos {
 
 namespace {
 
-constexpr std::int16_t kDefaultSubCommand = 0;
-constexpr std::int16_t kMaxSubCommand = 2;
-constexpr std::int16_t kMaxPollTimeout = 30;
 constexpr std::string_view kPleaseTryAgain = "Please Try Again";
 constexpr std::string_view kCancelAnswer = "2";
 
@@ -43,11 +41,6 @@ void showPleaseTryAgain(std::int32_t result) {
     box.modality = platform::Modality::System;
     box.foreground = true;
     platform::services().dialogs->show(box);
-}
-
-void normalisePoll(std::int16_t& subCommand, std::int16_t& timeout) {
-    if (subCommand < 0 || subCommand > kMaxSubCommand) subCommand = kDefaultSubCommand;
-    timeout = std::clamp<std::int16_t>(timeout, 0, kMaxPollTimeout);
 }
 
 }  // namespace

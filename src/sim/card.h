@@ -36,7 +36,18 @@ struct Card {
     std::string number;
     std::string details;  // "a-b-c-d-e"
     std::string manufactureId;
-    bool present = true;
 };
+
+// What the card holds when the reader starts afresh, and what it may hold.
+struct CardSetup {
+    Card card;
+    std::int32_t value = 0;
+    std::int32_t limit = 0;
+    std::vector<TxnRecord> history;
+};
+
+// Cards are counted from 1, in the order of their scenario sections; 0
+// stands for "no card on the reader".
+inline constexpr std::int32_t kEmptyReader = 0;
 
 }  // namespace zan_pos::sim

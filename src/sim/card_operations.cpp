@@ -34,16 +34,16 @@ std::string receiptDigits(const std::uint8_t* block, std::size_t first) {
 
 // Adds a successful payment to the card's log (newest first) and to the
 // next exchange file.
-void recordPayment(Call& call, std::int32_t signedAmount, const std::string& receipt,
+void recordPayment(Call& call, const CardOnReader& card, std::int32_t signedAmount, const std::string& receipt,
                    const std::string& kind) {
     const std::string when = compactLocalTime(std::time(nullptr));
     const std::string machine = std::to_string(deviceId(call));
-    auto& history = call.state.history;
+    auto& history = card.state.history;
     history.insert(history.begin(), TxnRecord{std::to_string(call.scenario.device[kCompanyIdField]),
                                               std::to_string(signedAmount), when, machine, receipt});
     if (history.size() > kHistoryCapacity) history.resize(kHistoryCapacity);
-    call.state.pendingExchange.push_back(when + "," + call.scenario.card.number + "," + kind + "," +
-                                         std::to_string(signedAmount) + "," + std::to_string(call.state.value) +
+    call.state.pendingExchange.push_back(when + "," + card.setup.card.number + "," + kind + "," +
+                                         std::to_string(signedAmount) + "," + std::to_string(card.state.value) +
                                          "," + receipt + "," + machine);
     call.changed = true;
 }
@@ -61,12 +61,21 @@ void readDeviceInfo(const Call& call, std::int32_t* deviceInfo) {
         deviceInfo[kDeviceTimeField] = static_cast<std::int32_t>(std::time(nullptr));
 }
 
-std::string pollData(const Call& call, int subCommand, std::size_t limit) {
-    const Card& card = call.scenario.card;
+std::optional<CardOnReader> cardOnReader(const Call& call) {
+    const std::int32_t n = call.state.onReader;
+    if (n <= kEmptyReader || static_cast<std::size_t>(n) > call.scenario.cards.size() ||
+        call.state.cards.size() != call.scenario.cards.size())
+        return std::nullopt;
+    const auto index = static_cast<std::size_t>(n - 1);
+    return CardOnReader{call.scenario.cards[index], call.state.cards[index]};
+}
+
+std::string pollData(const CardOnReader& onReader, int subCommand, std::size_t limit) {
+    const Card& card = onReader.setup.card;
     std::string text = card.number + "," + card.details;
     if (subCommand >= 1) text += "," + card.manufactureId;
     if (subCommand == 2) {
-        for (const auto& record : call.state.history) {
+        for (const auto& record : onReader.state.history) {
             const std::string longer = text + "," + joinRecords({record});
             if (longer.size() > limit) break;
             text = longer;
@@ -79,32 +88,39 @@ std::string pollData(const Call& call, int subCommand, std::size_t limit) {
 std::int32_t poll(Call& call, std::uint8_t subCommand, char* pollData512, std::optional<std::int32_t> fault) {
     pollData512[0] = '\0';
     const std::size_t limit = dov::kPollDataSize - 1;  // and its NUL
+    if (const auto next = call.state.pollCards.take()) {
+        call.state.onReader = *next;
+        call.changed = true;
+    }
+    const auto card = cardOnReader(call);
     if (fault) {
-        if (call.scenario.card.present && cardWasRead(*fault)) putText(pollData512, pollData(call, subCommand, limit));
+        if (card && cardWasRead(*fault)) putText(pollData512, pollData(*card, subCommand, limit));
         return *fault;
     }
     // No card: answer at once; the caller's retry loop does the waiting.
-    if (!call.scenario.card.present) return rc::kPollTimeout;
-    putText(pollData512, pollData(call, subCommand, limit));
-    return call.state.value;
+    if (!card) return rc::kPollTimeout;
+    putText(pollData512, pollData(*card, subCommand, limit));
+    return card->state.value;
 }
 
 std::int32_t deduct(Call& call, std::int32_t amount, const std::uint8_t* txnInfo65) {
     if (amount < 0) return kInvalidParameter;
-    if (!call.scenario.card.present) return rc::kNoCard;
-    if (call.state.value < amount) return rc::kNoFund;
-    call.state.value -= amount;
-    recordPayment(call, -amount, receiptDigits(txnInfo65, 0), "DEDUCT");
-    return call.state.value;
+    const auto card = cardOnReader(call);
+    if (!card) return rc::kNoCard;
+    if (card->state.value < amount) return rc::kNoFund;
+    card->state.value -= amount;
+    recordPayment(call, *card, -amount, receiptDigits(txnInfo65, 0), "DEDUCT");
+    return card->state.value;
 }
 
 std::int32_t addValue(Call& call, std::int32_t amount, std::uint8_t type, const std::uint8_t* txnInfo33) {
     if (amount < 0) return kInvalidParameter;
-    if (!call.scenario.card.present) return rc::kNoCard;
-    if (static_cast<std::int64_t>(call.state.value) + amount > call.scenario.limit) return rc::kExceedLimit;
-    call.state.value += amount;
-    recordPayment(call, amount, receiptDigits(txnInfo33, 1), "ADDVALUE:" + std::to_string(type));
-    return call.state.value;
+    const auto card = cardOnReader(call);
+    if (!card) return rc::kNoCard;
+    if (static_cast<std::int64_t>(card->state.value) + amount > card->setup.limit) return rc::kExceedLimit;
+    card->state.value += amount;
+    recordPayment(call, *card, amount, receiptDigits(txnInfo33, 1), "ADDVALUE:" + std::to_string(type));
+    return card->state.value;
 }
 
 }  // namespace zan_pos::sim

@@ -21,6 +21,7 @@ constexpr std::int32_t kLongestShort = std::numeric_limits<std::int16_t>::max();
 constexpr std::string_view kCardSection = "CARD";
 constexpr std::string_view kFaultSection = "FAULTS";
 constexpr std::string_view kDeviceSection = "DEVICE";
+constexpr std::string_view kReaderSection = "READER";
 
 class ScenarioReader {
 public:
@@ -92,20 +93,41 @@ std::optional<bool> yesNo(const std::string& text) {
     return std::nullopt;
 }
 
+CardSetup builtInCard() {
+    CardSetup c;
+    c.card.number = "80012345";
+    c.card.details = "0-0-1-1-2";
+    c.card.manufactureId = "5C3A9E71";
+    c.value = 2500;
+    c.limit = 10000;
+    c.history = {
+        {"17", "-150", "20260301091500", "1715004", "0042"},
+        {"17", "500", "20260228183000", "1715004", "0041"},
+    };
+    return c;
+}
+
+// The section of card n: [CARD] for the first, [CARD.n] for the others.
+std::string cardSection(std::size_t n) {
+    return n == 1 ? std::string(kCardSection) : std::string(kCardSection) + "." + std::to_string(n);
+}
+
+void readCard(const ScenarioReader& in, const std::string& section, CardSetup& c) {
+    in.take(section, "Number", "a card number (up to 32 characters, no comma)", c.card.number, cardText);
+    in.take(section, "Details", "five whole numbers joined by \"-\"", c.card.details, cardDetails);
+    in.take(section, "ManufactureID", "an identifier (up to 32 characters, no comma)", c.card.manufactureId,
+            cardText);
+    in.take(section, "Value", "a whole number from 0 to 99999", c.value, storedValue);
+    in.take(section, "Limit", "a whole number from 0 to 99999", c.limit, storedValue);
+    in.take(section, "History", "a list of five-field records", c.history, history);
+}
+
 }  // namespace
 
 Scenario builtInScenario() {
     Scenario s;
-    s.card.number = "80012345";
-    s.card.details = "0-0-1-1-2";
-    s.card.manufactureId = "5C3A9E71";
-    s.card.present = true;
-    s.value = 2500;
-    s.limit = 10000;
-    s.history = {
-        {"17", "-150", "20260301091500", "1715004", "0042"},
-        {"17", "500", "20260228183000", "1715004", "0041"},
-    };
+    s.cards = {builtInCard()};
+    s.onReader = 1;
     s.device = {1715004, 12, 0, 17, 3, 116, 4021, 1030, 17, 1, 4020};
     s.deviceTimeGiven = false;
     return s;
@@ -115,14 +137,33 @@ Scenario readScenario(const std::filesystem::path& file, const Warn& warn) {
     Scenario s = builtInScenario();
     const ScenarioReader in(file, warn);
 
-    in.take(kCardSection, "Number", "a card number (up to 32 characters, no comma)", s.card.number, cardText);
-    in.take(kCardSection, "Details", "five whole numbers joined by \"-\"", s.card.details, cardDetails);
-    in.take(kCardSection, "ManufactureID", "an identifier (up to 32 characters, no comma)", s.card.manufactureId,
-            cardText);
-    in.take(kCardSection, "Value", "a whole number from 0 to 99999", s.value, storedValue);
-    in.take(kCardSection, "Limit", "a whole number from 0 to 99999", s.limit, storedValue);
-    in.take(kCardSection, "History", "a list of five-field records", s.history, history);
-    in.take(kCardSection, "Present", "Y or N", s.card.present, yesNo);
+    readCard(in, cardSection(1), s.cards[0]);
+    bool present = true;
+    in.take(kCardSection, "Present", "Y or N", present, yesNo);
+    s.onReader = present ? 1 : kEmptyReader;
+    // Further cards follow without gaps; each is known by its number.
+    for (std::size_t n = 2; n <= kMostCards && in.value(cardSection(n), "Number"); ++n) {
+        CardSetup extra = builtInCard();
+        readCard(in, cardSection(n), extra);
+        s.cards.push_back(std::move(extra));
+    }
+
+    const auto cardCount = static_cast<std::int32_t>(s.cards.size());
+    const auto cardIndex = [cardCount](const std::string& t) -> std::optional<std::int32_t> {
+        const auto n = parseInt32(t);
+        if (!n || *n < kEmptyReader || *n > cardCount) return std::nullopt;
+        return n;
+    };
+    const std::string expected = "a card from 0 (none) to " + std::to_string(cardCount);
+    in.take(kReaderSection, "Card", expected, s.onReader, cardIndex);
+    in.take(kReaderSection, "PollCards", "a list of cards from 0 (none) to " + std::to_string(cardCount),
+            s.pollCards, [&](const std::string& t) -> std::optional<FaultQueue> {
+                auto queue = FaultQueue::parse(t);
+                if (!queue) return std::nullopt;
+                for (const std::optional<std::int32_t>& c : queue->results)
+                    if (!c || !cardIndex(std::to_string(*c))) return std::nullopt;
+                return queue;
+            });
 
     for (std::size_t i = 0; i < kEntryPointCount; ++i)
         in.take(kFaultSection, kEntryPointNames[i], "a list of results (the last may end in *)", s.faults[i],

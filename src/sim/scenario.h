@@ -30,14 +30,17 @@ inline constexpr std::size_t kCompanyIdField = 3;
 // mistaken for one.
 inline constexpr std::int32_t kHighestValue = 99999;
 
-// Everything a scenario file describes: the card on the reader, its value
-// and recent transactions when the reader starts afresh, the stored-value
-// limit, the queued faults and the reader's device numbers.
+// The most cards a scenario describes: [CARD], then [CARD.2] to [CARD.9].
+inline constexpr std::size_t kMostCards = 9;
+
+// Everything a scenario file describes: the cards, their values and recent
+// transactions when the reader starts afresh and their stored-value limits,
+// which card is on the reader and which ones the next polls find, the
+// queued faults and the reader's device numbers.
 struct Scenario {
-    Card card;
-    std::int32_t value = 0;
-    std::int32_t limit = 0;
-    std::vector<TxnRecord> history;
+    std::vector<CardSetup> cards;  // card n is cards[n - 1]; never empty
+    std::int32_t onReader = 1;     // kEmptyReader when the reader is empty
+    FaultQueue pollCards;          // the card each of the next polls finds
     std::array<FaultQueue, kEntryPointCount> faults;
     std::array<std::int32_t, kDeviceFieldCount> device{};
     bool deviceTimeGiven = false;  // otherwise DevTime is the current time

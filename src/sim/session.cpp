@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <system_error>
 
+#include "sim/hand.h"
 #include "sim/sim_codes.h"
 
 namespace zan_pos::sim {
@@ -75,6 +76,7 @@ void Session::refresh() {
 
 std::int32_t Session::apply(ReaderState& state, EntryPoint entry, const Operation& operation, bool& changed) {
     Call call{scenario_, state};
+    if (!scenarioPath_.empty() && applyHand(scenarioPath_, state, warn)) call.changed = true;
     bool consumed = false;
     const auto fault = state.faults[indexOf(entry)].take(&consumed);
     // A used-up item, a "-" too, is a change of the state to keep.

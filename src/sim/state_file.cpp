@@ -64,7 +64,7 @@ ReaderState StateFile::load(const Scenario& scenario, const Warn& warn) const {
     std::ifstream in(state_, std::ios::binary);
     if (!in) fail("cannot read", state_);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (auto state = parseState(text)) return std::move(*state);
+    if (auto state = parseState(text, scenario)) return std::move(*state);
     warn("state file " + state_.string() + " is damaged; the reader starts afresh from its scenario");
     return freshState(scenario);
 }

@@ -23,7 +23,7 @@ TEST(Configure, EachMissingLibraryStopsConfigureByName) {
     const char* source = std::getenv("ZAN_POS_SOURCE_DIR");
     ASSERT_TRUE(cmake && source);
     const Group groups[] = {
-        {{"-DZAN_POS_TESTS=ON"}, {"OpenSSL", "CLI11", "ICU", "GTest", "Cups", "SQLite3", "ODBC", "CURL"}},
+        {{"-DZAN_POS_TESTS=ON"}, {"OpenSSL", "CLI11", "ICU", "GTest", "Cups", "SQLite3", "ODBC", "CURL", "nlohmann_json"}},
         {{"-DZAN_POS_TESTS=OFF", "-DZAN_POS_BENCH=ON"},
          {"benchmark", "nlohmann_json", "RapidJSON", "simdjson", "jsoncpp"}},
     };

@@ -3,32 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include "support/run_zanpos.h"
-#include "support/temp_drive.h"
+#include "cli/zanpos_day.h"
 
 namespace zan_pos {
 namespace {
 
 using test::runZanpos;
 
-class SimulatedReaderDay : public ::testing::Test {
+class SimulatedReaderDay : public test::ZanposDay {
 protected:
-    void SetUp() override {
-        drive_.makeWorkingFolders();
-        drive_.writeFile("card.ini",
-                         "[CARD]\nNumber=51234567\nDetails=0-0-1-1-2\nManufactureID=7E4D21A9\nValue=5000\n"
-                         "History=17,-250,20260302083015,1715004,1001\nPresent=Y\n[DEVICE]\nDeviceID=1715004\n");
-        env_ = {"ZAN_POS_DRIVE_C=" + drive_.root().string(),
-                "ZAN_POS_SIM_SCENARIO=" + drive_.path("card.ini").string()};
-        ASSERT_EQ(runZanpos({"token", "init"}, env_).exitCode, 0);
-        const auto access = runZanpos({"token", "access"}, env_);
-        ASSERT_EQ(access.exitCode, 0) << access.err;
-        token_ = access.out.substr(0, access.out.find('\n'));
+    std::string scenario() const override {
+        return "[CARD]\nNumber=51234567\nDetails=0-0-1-1-2\nManufactureID=7E4D21A9\nValue=5000\n"
+               "History=17,-250,20260302083015,1715004,1001\nPresent=Y\n[DEVICE]\nDeviceID=1715004\n";
     }
-
-    test::TempDrive drive_;
-    std::vector<std::string> env_;
-    std::string token_;
 };
 
 TEST_F(SimulatedReaderDay, AuthoriseOpenAndEnquireReadsTheScenarioCard) {

@@ -133,5 +133,24 @@ TEST(Registry, CreatesByProgIdWithoutRegardToCase) {
     }
 }
 
+TEST(Registry, AScopedRegistrationStandsInForAClassAndThenGoesAway) {
+    // A stand-in for a registered class, and a class of a ProgID of its own.
+    static const ClassInfo standIn = ClassBuilder<clsProbe>("clsClub", ids::ClassIds{"{P}", "{I}"}).build();
+    static const ClassInfo probe = clsProbe::describe();
+    const ClassInfo* const club = Registry::instance().find("ZAN_POS.clsClub");
+    ASSERT_NE(club, nullptr);
+    const std::size_t classes = Registry::instance().classes().size();
+    {
+        const ScopedRegistration standing(standIn);
+        const ScopedRegistration added(probe);
+        EXPECT_EQ(createObject("zan_pos.clsclub")->classInfo().name, "clsProbe") << "the stand-in makes the object";
+        EXPECT_EQ(createObject("ZAN_POS.clsProbe")->invoke("Join", {Variant("a"), Variant("b")}), Variant("a|b"));
+        EXPECT_EQ(Registry::instance().classes().size(), classes + 1);
+    }
+    EXPECT_EQ(Registry::instance().find("ZAN_POS.clsClub"), club);
+    EXPECT_EQ(Registry::instance().find("ZAN_POS.clsProbe"), nullptr);
+    EXPECT_EQ(Registry::instance().classes().size(), classes);
+}
+
 }  // namespace
 }  // namespace zan_pos

@@ -1,10 +1,11 @@
-#include "cli/json_output.h"
+#include "host/json_output.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "frame/object.h"
 
-namespace zan_pos::cli {
+namespace zan_pos::host {
 
 namespace {
 
@@ -30,20 +31,20 @@ std::string jsonString(const std::string& s) {
     return out + "\"";
 }
 
+}  // namespace
+
 std::string jsonValue(const Variant& v) {
     switch (v.type()) {
         case VarType::Empty:
         case VarType::Null: return "null";
         case VarType::Bool: return v.toBool() ? "true" : "false";
         case VarType::I2:
-        case VarType::I4:
-        case VarType::Double: return v.toText();
+        case VarType::I4: return v.toText();
+        case VarType::Double: return std::isfinite(v.toDouble()) ? v.toText() : "null";
         case VarType::Object: return jsonString(displayText(v));
         default: return jsonString(v.toText());
     }
 }
-
-}  // namespace
 
 std::string displayText(const Variant& v) {
     if (v.isNull()) return "Null";
@@ -64,4 +65,4 @@ std::string jsonCallLine(const Variant& result, const std::vector<Variant>& args
     return line + "]}";
 }
 
-}  // namespace zan_pos::cli
+}  // namespace zan_pos::host

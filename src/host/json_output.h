@@ -1,15 +1,23 @@
 #pragma once
 
+// What every host of the component (the command line, the web bridge) shows
+// of a call: its result and arguments as text or JSON.
+
 #include <string>
 #include <vector>
 
 #include "frame/variant.h"
 
-namespace zan_pos::cli {
+namespace zan_pos::host {
 
 // A result in the default text conversion (Booleans True/False, numbers in
 // decimal, empty as empty text); Null and objects get a readable word.
 std::string displayText(const Variant& v);
+
+// One value as JSON: texts as JSON strings, numbers as numbers (null when
+// not finite), Booleans as true/false, empty and Null as null, an object as
+// the string of its displayText.
+std::string jsonValue(const Variant& v);
 
 // What stands in output for an argument that carries a secret.
 inline constexpr const char* kMaskedArgument = "***";
@@ -20,4 +28,4 @@ inline constexpr const char* kMaskedArgument = "***";
 std::string jsonCallLine(const Variant& result, const std::vector<Variant>& args,
                          const std::vector<bool>& secret = {});
 
-}  // namespace zan_pos::cli
+}  // namespace zan_pos::host

@@ -1,0 +1,76 @@
+// The road a deduct and an add-value share: poll for the card, make the
+// library call, let the operator retry, hand an incomplete transaction to
+// the recovery, and record the payment that went through.
+
+#include "frame/mdl_central.h"
+#include "frame/result_codes.h"
+#include "platform/dialogs.h"
+#include "platform/services.h"
+#include "reader/cls_octopus.h"
+#include "reader/payment_kind.h"
+#include "reader/result_text.h"
+
+namespace zan_pos {
+
+namespace {
+
+constexpr std::int16_t kPaymentSubCommand = 1;
+constexpr std::int16_t kFirstPollTimeout = 30;
+constexpr std::int16_t kRetryPollTimeout = 10;
+constexpr std::int16_t kNoForceRetry = 0;
+// However long the caller asked for: the recovery always waits this long
+// before it offers Cancel and prints the customer notice.
+constexpr std::int16_t kRecoveryWindow = 20;
+
+const std::string kRetryAnswer = std::to_string(platform::answer::kRetry);
+
+}  // namespace
+
+bool clsOctopus::takePayment(const PaymentKind& kind, const std::function<std::int32_t()>& attempt,
+                             std::int32_t intValue, const std::string& strUsrID, const std::string& strClubHouseID,
+                             const std::string& strFullReceiptNo) {
+    std::int32_t result = 0;  // the last library result
+    std::int16_t subCommand = kPaymentSubCommand, timeout = kFirstPollTimeout;
+    if (!mtdPollTxn(subCommand, timeout, kNoForceRetry, intValue)) {
+        ErrCode_ = codeText(result);  // no card was read: "0"
+        return false;
+    }
+    // The card an incomplete transaction must be finished on; later retry
+    // polls do not change it.
+    const std::string cardToRecover = card_.CardNo;
+    result = attempt();
+
+    const std::string incomplete = codeText(rc::kIncomplete);
+    while (isReaderError(result)) {
+        mtdReconnectOnCommErr(result, intValue);
+        mtdWriteLog(platform::services().clock->now(), kind.category, codeAndDescription(result));
+        if (result == rc::kIncomplete) {
+            mtdShowErrMsg(incomplete, LangCode_, false, 0, cardToRecover);
+            std::int16_t recoverySub = kPaymentSubCommand, recoveryTimeout = kRetryPollTimeout;
+            if (!mtdPollTxn100022(recoverySub, recoveryTimeout, cardToRecover, strUsrID, intValue, strFullReceiptNo,
+                                  incomplete, std::string(kind.category), kRecoveryWindow))
+                break;
+        } else {
+            if (mtdShowErrMsg(codeText(result), LangCode_, false, 0, "") != kRetryAnswer) break;
+            mtdShowPollingMsg();
+            std::int16_t retrySub = kPaymentSubCommand, retryTimeout = kRetryPollTimeout;
+            if (!mtdPollTxn(retrySub, retryTimeout, kNoForceRetry, intValue)) break;
+        }
+        result = attempt();
+    }
+    if (isReaderError(result)) {
+        ErrCode_ = codeText(result);
+        return false;
+    }
+
+    RemainingValue_ = result;
+    const Date paid = platform::services().clock->now();
+    mtdWriteLog(paid, kind.category,
+                card_.CardNo + ", " + std::to_string(intValue) + ", " + codeText(RemainingValue_));
+    mtdWriteSDLog(paid, card_.CardNo, intValue, strFullReceiptNo, strClubHouseID, OriginalValue_, RemainingValue_,
+                  card_.CardManufactureID, DeviceID_);
+    if (kind.completionNotice) mtdShowTxnCompleteMsg();
+    return true;
+}
+
+}  // namespace zan_pos

@@ -1,0 +1,174 @@
+// What reaches the page over its event stream: object events and operator
+// boxes, answered in the page or, when nobody answers, unattended. Calls on
+// one object take turns; pages that go away lose their objects.
+
+#include <future>
+
+#include "bridge/bridge_fixture.h"
+#include "bridge/bridge_probe.h"
+
+namespace zan_pos::test {
+namespace {
+
+class BridgeEvents : public BridgeTest {
+protected:
+    void begin() {
+        start();
+        session = openSession();
+        probe = create(session, kProbeProgId);
+        clsBridgeProbe::clearJournal();
+    }
+    std::unique_ptr<EventStream> listen() {
+        auto stream = std::make_unique<EventStream>(bridge->port(), bridge->token(), session);
+        EXPECT_FALSE(stream->waitFor([](const json& e) { return e["type"] == "hello"; }).is_null());
+        return stream;
+    }
+    std::future<Reply> callLater(const std::string& object, const std::string& member, json args) {
+        return std::async(std::launch::async, [=, this] { return call(object, member, args); });
+    }
+    static std::function<bool(const json&)> isType(const std::string& type) {
+        return [type](const json& e) { return e["type"] == type; };
+    }
+    std::string session, probe;
+};
+
+TEST_F(BridgeEvents, ObjectEventsReachTheOwningPageInOrder) {
+    begin();
+    const std::string otherSession = openSession();
+    auto other = std::make_unique<EventStream>(bridge->port(), bridge->token(), otherSession);
+    auto stream = listen();
+    ASSERT_EQ(call(probe, "mtdProgress", {3}).body["result"], true);
+    ASSERT_FALSE(stream->waitFor([](const json& e) { return e.value("args", json::array()) == json{3, 3}; }).is_null());
+    std::vector<json> progress;
+    for (const auto& e : stream->events())
+        if (e["type"] == "event") progress.push_back(e);
+    ASSERT_EQ(progress.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(progress[i]["object"], probe);
+        EXPECT_EQ(progress[i]["name"], "FileTransferProgress");
+        EXPECT_EQ(progress[i]["args"], json({i + 1, 3}));
+    }
+    // Another page hears nothing of it.
+    other->waitFor(isType("hello"));
+    for (const auto& e : other->events()) EXPECT_NE(e["type"], "event");
+}
+
+TEST_F(BridgeEvents, BoxIsAnsweredInThePageThatOwnsTheCall) {
+    begin();
+    auto stream = listen();
+    auto pending = callLater(probe, "mtdAsk", {"Present card again"});
+    const json box = stream->waitFor(isType("dialog"));
+    ASSERT_FALSE(box.is_null());
+    EXPECT_EQ(box["object"], probe);
+    EXPECT_EQ(box["title"], "Probe");
+    EXPECT_EQ(box["text"], "Present card again");
+    EXPECT_EQ(box["icon"], "exclamation");
+    EXPECT_EQ(box["buttons"], json::parse(R"([{"answer": 4, "label": "Retry"}, {"answer": 2, "label": "Cancel"}])"));
+
+    const int id = box["dialog"];
+    EXPECT_EQ(post("/api/dialog", {{"session", session}, {"dialog", id}, {"answer", 1}}).status, 400);  // no OK button
+    const std::string stranger = openSession();
+    EXPECT_EQ(post("/api/dialog", {{"session", stranger}, {"dialog", id}, {"answer", 4}}).status, 409);
+    EXPECT_EQ(post("/api/dialog", {{"session", session}, {"dialog", id}, {"answer", 4}}).body["accepted"], true);
+    EXPECT_EQ(pending.get().body["result"], "4");
+    EXPECT_EQ(post("/api/dialog", {{"session", session}, {"dialog", id}, {"answer", 2}}).status, 409);
+    const json closed = stream->waitFor(isType("dialogClosed"));
+    EXPECT_EQ(closed["answeredBy"], "page");
+}
+
+TEST_F(BridgeEvents, BoxRaisedBeforeThePageListensIsDeliveredWhenItDoes) {
+    begin();
+    const int before = clsBridgeProbe::boxesShown();
+    auto pending = callLater(probe, "mtdAsk", {"late page"});
+    // The box is up before the page starts to listen.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (clsBridgeProbe::boxesShown() == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(20ms);  // from the count to the queued event
+    auto stream = listen();
+    const json box = stream->waitFor(isType("dialog"));
+    ASSERT_FALSE(box.is_null());
+    EXPECT_EQ(box["text"], "late page");
+    post("/api/dialog", {{"session", session}, {"dialog", box["dialog"]}, {"answer", 2}});
+    EXPECT_EQ(pending.get().body["result"], "2");
+}
+
+TEST_F(BridgeEvents, UnansweredBoxGetsTheUnattendedAnswer) {
+    options.dialogTimeout = 300ms;
+    begin();
+    auto stream = listen();
+    const Reply r = call(probe, "mtdAsk", {"nobody there"});
+    EXPECT_EQ(r.body["result"], "2");  // Cancel
+    const json closed = stream->waitFor(isType("dialogClosed"));
+    EXPECT_EQ(closed["answeredBy"], "timeout");
+    EXPECT_EQ(closed["answer"], 2);
+    std::lock_guard lock(logMutex);
+    EXPECT_TRUE(std::any_of(logLines.begin(), logLines.end(), [](const std::string& l) {
+        return l.find("[dialog] Probe | nobody there | Cancel (unanswered)") != std::string::npos;
+    }));
+}
+
+TEST_F(BridgeEvents, CallsOnOneObjectTakeTurnsWhileOtherObjectsGoOn) {
+    begin();
+    auto stream = listen();
+    const std::string other = create(session, kProbeProgId);
+    // The first call waits in its box; the next two queue behind it.
+    auto first = callLater(probe, "mtdAsk", {"hold"});
+    const json box = stream->waitFor(isType("dialog"));
+    ASSERT_FALSE(box.is_null());
+    auto second = callLater(probe, "mtdMark", {"B"});
+    std::this_thread::sleep_for(50ms);
+    auto third = callLater(probe, "mtdMark", {"C"});
+    std::this_thread::sleep_for(50ms);
+    // Another object is not held up.
+    EXPECT_EQ(call(other, "mtdMark", {"X"}).body["result"], true);
+    EXPECT_EQ(second.wait_for(100ms), std::future_status::timeout);
+    EXPECT_EQ(clsBridgeProbe::journal(), "X");
+
+    post("/api/dialog", {{"session", session}, {"dialog", box["dialog"]}, {"answer", 4}});
+    EXPECT_EQ(first.get().body["result"], "4");
+    EXPECT_EQ(second.get().body["result"], true);
+    EXPECT_EQ(third.get().body["result"], true);
+    EXPECT_EQ(clsBridgeProbe::journal(), "XBC");
+}
+
+TEST_F(BridgeEvents, SilentPageLosesItsObjectsButAListeningPageKeepsThem) {
+    options.idleTimeout = 300ms;
+    begin();
+    const std::string listening = openSession();
+    const std::string kept = create(listening, kProbeProgId);
+    auto stream = std::make_unique<EventStream>(bridge->port(), bridge->token(), listening);
+
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    int status = 200;
+    while (status == 200 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(400ms);  // longer than the idle time-out between two requests
+        status = call(probe, "mtdAddInto", {1, 1}).status;
+    }
+    EXPECT_EQ(status, 404);
+    EXPECT_EQ(post("/api/create", {{"session", session}, {"progId", kProbeProgId}}).status, 404);
+    EXPECT_EQ(call(kept, "mtdAddInto", {1, 1}).status, 200);
+
+    // Once its stream ends, the listening page goes the same way.
+    stream.reset();
+    int keptStatus = 200;
+    const auto deadline2 = std::chrono::steady_clock::now() + 10s;
+    while (keptStatus == 200 && std::chrono::steady_clock::now() < deadline2) {
+        std::this_thread::sleep_for(400ms);
+        keptStatus = call(kept, "mtdAddInto", {1, 1}).status;
+    }
+    EXPECT_EQ(keptStatus, 404);
+}
+
+TEST_F(BridgeEvents, StoppingTheBridgeAnswersOpenBoxesUnattended) {
+    begin();
+    auto stream = listen();
+    auto pending = callLater(probe, "mtdAsk", {"closing time"});
+    ASSERT_FALSE(stream->waitFor(isType("dialog")).is_null());
+    bridge->stop();
+    EXPECT_EQ(pending.get().body["result"], "2");
+    stream.reset();
+}
+
+}  // namespace
+}  // namespace zan_pos::test
