@@ -6,7 +6,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build demo test test-unit test-asan bench fuzz clean
+.PHONY: all deps configure build demo demo-serve test test-unit test-asan bench fuzz clean
 
 all: build
 
@@ -21,6 +21,10 @@ build: configure
 
 demo: build
 	@scripts/demo $(BUILD)
+
+# The web bridge on the demo day's drive, for a browser, until Ctrl-C.
+demo-serve: build
+	@scripts/demo-serve $(BUILD)
 
 # The whole suite: the regular build, then the same tests under
 # AddressSanitizer + UndefinedBehaviorSanitizer.

@@ -93,11 +93,21 @@ std::string oneLine(const std::string& text) {
 
 }  // namespace
 
-int UnattendedDialogs::show(const MessageBox& box) {
-    const int a = cautiousAnswer(box.buttons);
+namespace {
+
+int reportAnswer(const MessageBox& box, int a) {
     std::cerr << "[dialog] " << oneLine(box.title) << " | " << oneLine(box.text) << " | " << answerName(a)
               << std::endl;
     return a;
+}
+
+}  // namespace
+
+int UnattendedDialogs::show(const MessageBox& box) { return reportAnswer(box, cautiousAnswer(box.buttons)); }
+
+int RetryingDialogs::show(const MessageBox& box) {
+    const bool offersRetry = box.buttons == Buttons::RetryCancel || box.buttons == Buttons::AbortRetryIgnore;
+    return reportAnswer(box, offersRetry ? answer::kRetry : cautiousAnswer(box.buttons));
 }
 
 int ConsoleDialogs::show(const MessageBox& box) {
@@ -173,6 +183,7 @@ std::shared_ptr<Dialogs> makeDefaultDialogs() {
     const char* choice = std::getenv("ZAN_POS_DIALOGS");
     const std::string c = choice ? choice : "";
     if (c == "unattended") return std::make_shared<UnattendedDialogs>();
+    if (c == "retry") return std::make_shared<RetryingDialogs>();
     if (c == "console") return std::make_shared<ConsoleDialogs>();
     if (c == "desktop") return std::make_shared<DesktopDialogs>();
     if (isatty(STDIN_FILENO)) return std::make_shared<ConsoleDialogs>();

@@ -60,6 +60,14 @@ public:
     int show(const MessageBox& box) override;
 };
 
+// An operator who keeps trying: Retry wherever a box offers it, otherwise
+// the unattended answer; every box is written to standard error as by
+// UnattendedDialogs. For scripted runs that must see a recovery through.
+class RetryingDialogs final : public Dialogs {
+public:
+    int show(const MessageBox& box) override;
+};
+
 // An operator at a terminal: the box is printed on the terminal and the
 // answer read from it (keys O, C, R, A, I, Y, N).
 class ConsoleDialogs final : public Dialogs {
@@ -88,7 +96,7 @@ private:
     int fallback_;  // -1: the cautious answer
 };
 
-// The provider chosen by env ZAN_POS_DIALOGS (unattended, console, desktop);
+// The provider chosen by env ZAN_POS_DIALOGS (unattended, retry, console, desktop);
 // without it: console on a terminal, desktop under a display, else unattended.
 std::shared_ptr<Dialogs> makeDefaultDialogs();
 

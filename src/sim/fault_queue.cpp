@@ -5,9 +5,14 @@
 
 namespace zan_pos::sim {
 
-std::optional<std::int32_t> FaultQueue::take() {
+namespace {
+constexpr std::string_view kNoFault = "-";
+}
+
+std::optional<std::int32_t> FaultQueue::take(bool* consumed) {
+    if (consumed) *consumed = !results.empty();
     if (results.empty()) return std::nullopt;
-    const std::int32_t next = results.front();
+    const std::optional<std::int32_t> next = results.front();
     if (repeatLast && results.size() == 1) return next;
     results.pop_front();
     if (results.empty()) repeatLast = false;
@@ -16,9 +21,9 @@ std::optional<std::int32_t> FaultQueue::take() {
 
 std::string FaultQueue::format() const {
     std::string text;
-    for (const std::int32_t r : results) {
+    for (const std::optional<std::int32_t>& r : results) {
         if (!text.empty()) text += ',';
-        text += std::to_string(r);
+        text += r ? std::to_string(*r) : std::string(kNoFault);
     }
     if (repeatLast && !results.empty()) text += '*';
     return text;
@@ -35,9 +40,13 @@ std::optional<FaultQueue> FaultQueue::parse(std::string_view text) {
             queue.repeatLast = true;
             item.remove_suffix(1);
         }
+        if (item == kNoFault) {
+            queue.results.emplace_back();
+            continue;
+        }
         const auto result = parseInt32(item);
         if (!result) return std::nullopt;
-        queue.results.push_back(*result);
+        queue.results.emplace_back(*result);
     }
     return queue;
 }

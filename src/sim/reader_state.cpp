@@ -68,8 +68,9 @@ bool apply(ReaderState& state, std::string_view key, std::string_view value, boo
     } else if (key == kPollCardsKey) {
         auto queue = FaultQueue::parse(value);
         if (!queue) return false;
-        for (const std::int32_t c : queue->results)
-            if (c < kEmptyReader || c > static_cast<std::int32_t>(cardCount)) return false;
+        // A "-" has no place among cards.
+        for (const std::optional<std::int32_t>& c : queue->results)
+            if (!c || *c < kEmptyReader || *c > static_cast<std::int32_t>(cardCount)) return false;
         state.pollCards = std::move(*queue);
     } else if (key == kWrittenIdKey) {
         const auto n = parseInt32(value);

@@ -160,8 +160,8 @@ Scenario readScenario(const std::filesystem::path& file, const Warn& warn) {
             s.pollCards, [&](const std::string& t) -> std::optional<FaultQueue> {
                 auto queue = FaultQueue::parse(t);
                 if (!queue) return std::nullopt;
-                for (const std::int32_t c : queue->results)
-                    if (!cardIndex(std::to_string(c))) return std::nullopt;
+                for (const std::optional<std::int32_t>& c : queue->results)
+                    if (!c || !cardIndex(std::to_string(*c))) return std::nullopt;
                 return queue;
             });
 

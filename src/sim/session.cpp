@@ -77,9 +77,11 @@ void Session::refresh() {
 std::int32_t Session::apply(ReaderState& state, EntryPoint entry, const Operation& operation, bool& changed) {
     Call call{scenario_, state};
     if (!scenarioPath_.empty() && applyHand(scenarioPath_, state, warn)) call.changed = true;
-    const auto fault = state.faults[indexOf(entry)].take();
+    bool consumed = false;
+    const auto fault = state.faults[indexOf(entry)].take(&consumed);
+    // A used-up item, a "-" too, is a change of the state to keep.
+    if (consumed) call.changed = true;
     if (fault) {
-        call.changed = true;
         if (verbose())
             warn(std::string(kEntryPointNames[indexOf(entry)]) + " answers the queued result " +
                  std::to_string(*fault));

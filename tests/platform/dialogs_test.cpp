@@ -2,6 +2,9 @@
 
 #include "platform/dialogs.h"
 
+#include <cstdlib>
+#include <string>
+
 namespace zan_pos::platform {
 namespace {
 
@@ -36,6 +39,41 @@ TEST(Dialogs, UnattendedOperatorStopsRatherThanGoesOnAndReportsEachBox) {
         EXPECT_EQ(logged, "[dialog] 100032: ERR_POLLTIME | Present card again / now | " +
                               std::string(answerName(expected)) + "\n");
     }
+}
+
+TEST(Dialogs, RetryingOperatorRetriesWhereOfferedElseStopsAndReportsEachBox) {
+    RetryingDialogs retrying;
+    const std::pair<Buttons, int> cases[] = {
+        {Buttons::RetryCancel, answer::kRetry}, {Buttons::AbortRetryIgnore, answer::kRetry},
+        {Buttons::OK, answer::kOK},             {Buttons::OKCancel, answer::kCancel},
+        {Buttons::YesNo, answer::kNo},
+    };
+    for (const auto& [buttons, expected] : cases) {
+        MessageBox box;
+        box.title = "100022: ERR_INCOMPLETE";
+        box.text = "Retry\r\nplease";
+        box.buttons = buttons;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(retrying.show(box), expected);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "[dialog] 100022: ERR_INCOMPLETE | Retry / please | " + std::string(answerName(expected)) + "\n");
+    }
+}
+
+TEST(Dialogs, TheOperatorIsChosenByName) {
+    const std::pair<const char*, int> cases[] = {{"unattended", answer::kCancel}, {"retry", answer::kRetry}};
+    const char* before = std::getenv("ZAN_POS_DIALOGS");
+    const std::string saved = before ? before : "";
+    for (const auto& [name, expected] : cases) {
+        ::setenv("ZAN_POS_DIALOGS", name, 1);
+        MessageBox box;
+        box.buttons = Buttons::RetryCancel;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(makeDefaultDialogs()->show(box), expected) << name;
+        testing::internal::GetCapturedStderr();
+    }
+    if (before) ::setenv("ZAN_POS_DIALOGS", saved.c_str(), 1);
+    else ::unsetenv("ZAN_POS_DIALOGS");
 }
 
 TEST(Dialogs, ScriptedOperatorAnswersFromItsQueueAndRecords) {

@@ -37,6 +37,19 @@ TEST_F(FaultTest, ALastItemWithAStarRepeatsForEver) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(reader_->HouseKeeping(), 100099);
 }
 
+TEST_F(FaultTest, ADashLetsItsCallDoItsWorkSoAFaultWaitsForALaterCall) {
+    useScenario(std::string(kCard) + "[FAULTS]\nDeduct=-, 100022,-\nPoll=-,100032\n");
+    ASSERT_EQ(reader_->InitComm(0, 0), 0);
+    EXPECT_EQ(poll(1).result, 5000);
+    EXPECT_EQ(poll(1).result, 100032);
+    EXPECT_EQ(deduct(100), 4900) << "the first deduct goes through";
+    EXPECT_EQ(deduct(100), 100022);
+    EXPECT_EQ(deduct(100), 4800);
+    EXPECT_EQ(deduct(100), 4700);
+    EXPECT_EQ(poll(1).result, 4700);
+    // Each call above saved the queue in the state file and read it back.
+}
+
 TEST_F(FaultTest, AFailedInitCommLeavesThePortClosed) {
     useScenario(std::string(kCard) + "[FAULTS]\nInitComm=100001\n");
     EXPECT_EQ(reader_->InitComm(0, 0), 100001);
