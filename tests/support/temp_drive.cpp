@@ -1,5 +1,6 @@
 #include "support/temp_drive.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -59,6 +60,14 @@ std::string TempDrive::readFile(std::string_view relative) const {
 }
 
 bool TempDrive::exists(std::string_view relative) const { return fs::exists(path(relative)); }
+
+std::vector<std::string> TempDrive::names(std::string_view relative) const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path(relative)))
+        found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
 
 std::vector<std::string> TempDrive::logLines(std::string_view prefix) const {
     const std::string name = std::string(prefix) + formatYearMonthDay(platform::services().clock->now()) + ".log";

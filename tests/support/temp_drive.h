@@ -27,6 +27,8 @@ public:
     void writeFile(std::string_view relative, std::string_view content) const;
     std::string readFile(std::string_view relative) const;
     bool exists(std::string_view relative) const;
+    // The names in a folder of the drive, sorted.
+    std::vector<std::string> names(std::string_view relative) const;
 
     // The lines (without CR LF) of today's "API_" or "NET_" log in C:\DOV\Log.
     std::vector<std::string> logLines(std::string_view prefix = "API_") const;

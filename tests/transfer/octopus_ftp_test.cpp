@@ -30,13 +30,7 @@ protected:
         return object->invoke("mtdFTPDownloadFile", args).toBool();
     }
     std::vector<std::string> netLog() const { return env.drive.logLines("NET_"); }
-    std::vector<std::string> downloads() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(env.drive.path("DOV/Download")))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> downloads() const { return env.drive.names("DOV/Download"); }
 
     FtpServer server;
     std::string token = test::tokenFor(server.password());

@@ -31,13 +31,7 @@ protected:
     }
     std::vector<std::string> netLog() const { return env.drive.logLines("NET_"); }
     fs::path download(const std::string& name) const { return env.drive.path("DOV/Download/" + name); }
-    std::vector<std::string> downloads() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(env.drive.path("DOV/Download")))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> downloads() const { return env.drive.names("DOV/Download"); }
 
     HttpServer server;
     std::string token = test::tokenFor(server.password());
