@@ -120,5 +120,41 @@ TEST_F(BridgeAccess, PageIsServedWithoutTokenButTheApiIsNot) {
     EXPECT_EQ(client.Get("/api/classes")->status, 401);
 }
 
+TEST_F(BridgeAccess, OriginsAreComparedAsBrowsersMeanThemAndNullNeverPasses) {
+    bridge->stop();
+    options.allowedOrigins = {"HTTPS://Secure.Example:443/", "http://plain.example:80", "null", kPosOrigin};
+    start();
+    session = openSession();
+    probe = create(session, kProbeProgId);
+    const std::string port = std::to_string(bridge->port());
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"HTTP://POS.Example:8080", 200},
+        {"https://secure.example", 200},
+        {"http://plain.example", 200},
+        {"http://127.0.0.1:" + port, 200},
+        {"http://[::1]:" + port, 200},
+        {"http://pos.example:8081", 403},
+        {"https://pos.example:8080", 403},
+        {"null", 403},
+    };
+    for (const auto& [origin, status] : cases) {
+        const Reply r = post("/api/call", {{"object", probe}, {"member", "mtdAddInto"}, {"args", {1, 1}}},
+                             {{"Origin", origin}});
+        EXPECT_EQ(r.status, status) << origin;
+        EXPECT_EQ(r.hasHeader("Access-Control-Allow-Origin"), status == 200) << origin;
+    }
+}
+
+TEST_F(BridgeAccess, TheBearerSchemeIsReadWithoutRegardToCase) {
+    const std::string token = bridge->token();
+    const std::string body = json{{"object", probe}, {"member", "mtdAddInto"}, {"args", {1, 1}}}.dump();
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"bearer " + token, 200}, {"BEARER  " + token, 200}, {"Bearer", 401}, {"Basic " + token, 401},
+        {"Bearer" + token, 401},
+    };
+    for (const auto& [authorization, status] : cases)
+        EXPECT_EQ(postRaw("/api/call", body, {{"Authorization", authorization}}).status, status) << authorization;
+}
+
 }  // namespace
 }  // namespace zan_pos::test

@@ -222,3 +222,62 @@ TEST(BridgeAddresses, RefusesToStartWhenEitherLoopbackAddressIsTaken) {
 
 }  // namespace
 }  // namespace zan_pos::test
+
+namespace zan_pos::test {
+namespace {
+
+// Connections that hold the server without asking anything.
+class ServerConnections : public BridgeTest {};
+
+TEST_F(ServerConnections, AtTheCapTheConnectionIdleLongestMakesRoom) {
+    options.maxConnections = 4;
+    start();
+    std::vector<std::unique_ptr<RawSocket>> idle;
+    for (int i = 0; i < 4; ++i) {
+        idle.push_back(std::make_unique<RawSocket>("127.0.0.1", bridge->port()));
+        ASSERT_TRUE(idle.back()->connected());
+        // Each has been seen before the next comes, so their ages differ.
+        ASSERT_TRUE(idle.back()->send("G"));
+    }
+    EXPECT_EQ(post("/api/session", json::object()).status, 200);
+    EXPECT_TRUE(idle.front()->closedByPeer(5s)) << "the oldest idle connection stayed open";
+    EXPECT_FALSE(idle.back()->closedByPeer(200ms)) << "a younger idle connection was closed";
+}
+
+TEST_F(ServerConnections, SlowRequestsAndSilentConnectionsAreClosed) {
+    options.readTimeout = 300ms;
+    options.keepAliveTimeout = 300ms;
+    start();
+    struct Case {
+        const char* what;
+        std::string sent;
+    };
+    const std::vector<Case> cases = {
+        {"nothing sent", ""},
+        {"half a header", "POST /api/call HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: a"},
+        {"half a body", "POST /api/call HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(bridge->port()) +
+                            "\r\nContent-Length: 100\r\n\r\n{\"object\": "},
+    };
+    for (const auto& c : cases) {
+        RawSocket s("127.0.0.1", bridge->port());
+        ASSERT_TRUE(s.connected());
+        if (!c.sent.empty()) {
+            ASSERT_TRUE(s.send(c.sent));
+        }
+        EXPECT_TRUE(s.closedByPeer(5s)) << c.what;
+    }
+    EXPECT_EQ(post("/api/session", json::object()).status, 200);
+}
+
+TEST_F(ServerConnections, BothLoopbackAddressesAnswer) {
+    start();
+    for (const std::string host : {"127.0.0.1", "::1"}) {
+        HttpClient client(bridge->port(), host);
+        const auto r = client.Post("/api/session", auth(), "{}");
+        ASSERT_TRUE(r) << host;
+        EXPECT_EQ(r->status, 200) << host;
+    }
+}
+
+}  // namespace
+}  // namespace zan_pos::test
