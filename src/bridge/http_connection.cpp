@@ -6,6 +6,10 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+#include <boost/asio/write.hpp>
+
+#include <sstream>
+#include <sys/socket.h>
 
 namespace zan_pos::bridge {
 
@@ -114,31 +118,57 @@ void HttpConnection::dispatch() {
     // A call may wait for the operator for minutes; the client's patience
     // is its own.
     stream_.expires_never();
-    auto executor = stream_.get_executor();
     Request request = parser_->release();
     const unsigned version = request.version();
     const bool keepAlive = request.keep_alive();
-    handler_.onRequest(std::move(request), [self = shared_from_this(), executor, version, keepAlive](Response r) {
+    handler_.onRequest(std::move(request), [self = shared_from_this(), version, keepAlive](Response r) {
         r.version(version);
         r.keep_alive(keepAlive && r.keep_alive());
-        asio::post(executor, [self, r = std::move(r)]() mutable { self->write(std::move(r)); });
+        self->send(std::move(r));
+    });
+}
+
+void HttpConnection::send(Response response) {
+    // Runs on whichever thread has the answer. The connection has nothing
+    // else under way while busy, so the answer goes straight to the socket
+    // when it fits (the common case: no hand-over back to an I/O thread
+    // before the client has it); the rest, if any, is written from the
+    // connection's own executor.
+    response.prepare_payload();
+    const bool again = response.keep_alive();
+    std::ostringstream text;
+    text << response;
+    auto bytes = std::make_shared<std::string>(std::move(text).str());
+    const ssize_t sent = ::send(stream_.socket().native_handle(), bytes->data(), bytes->size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    const std::size_t done = sent > 0 ? static_cast<std::size_t>(sent) : 0;
+    asio::post(stream_.get_executor(), [self = shared_from_this(), bytes, done, again] {
+        if (done == bytes->size()) return self->afterWrite({}, again);
+        self->stream_.expires_after(self->limits_.readTimeout);
+        asio::async_write(self->stream_, asio::buffer(bytes->data() + done, bytes->size() - done),
+                          [self, bytes, again](beast::error_code ec, std::size_t) { self->afterWrite(ec, again); });
     });
 }
 
 void HttpConnection::write(Response response) {
+    // A refusal, on the connection's executor.
     response_.emplace(std::move(response));
     response_->prepare_payload();
+    busy_ = true;
     stream_.expires_after(limits_.readTimeout);
     http::async_write(stream_, *response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-        const bool again = self->response_->keep_alive() && !self->closeWhenAnswered_;
+        const bool again = self->response_->keep_alive();
         self->response_.reset();
-        self->busy_ = false;
-        if (ec) return self->close();
-        if (again) return self->waitForRequest();
-        beast::error_code ignored;
-        self->stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-        self->drain();
+        self->afterWrite(ec, again);
     });
+}
+
+void HttpConnection::afterWrite(beast::error_code ec, bool keepAlive) {
+    busy_ = false;
+    if (ec) return close();
+    if (keepAlive && !closeWhenAnswered_) return waitForRequest();
+    beast::error_code ignored;
+    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    drain();
 }
 
 void HttpConnection::refuse(int status) {

@@ -5,6 +5,7 @@
 #include <boost/beast/http/parser.hpp>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -27,7 +28,9 @@ private:
     void onHeader(boost::beast::error_code ec);
     void onBody(boost::beast::error_code ec);
     void dispatch();
+    void send(Response response);
     void write(Response response);
+    void afterWrite(boost::beast::error_code ec, bool keepAlive);
     void refuse(int status);
     void drain();
     void closeWhenAnswered();
@@ -43,8 +46,10 @@ private:
     std::array<char, 16384> discard_{};
     std::size_t drained_ = 0;
     bool upgraded_ = false;
-    bool busy_ = false;  // a request is with the handler or its answer being written
-    bool closeWhenAnswered_ = false;
+    // A request is with the handler or its answer being written; read by a
+    // worker's thread as well.
+    std::atomic<bool> busy_{false};
+    std::atomic<bool> closeWhenAnswered_{false};
 };
 
 }  // namespace zan_pos::bridge

@@ -102,7 +102,8 @@ int runServe(const std::vector<std::string>& words) {
         if (fresh) keepToken(tokenPath, server.token());
         const std::string page = server.origin() + "/";
         lock.describe(page);
-        std::cout << "zanpos serve: listening on " << page << " and http://[::1]:" << server.port() << "/\n"
+        std::cout << "zanpos serve: listening on " << page << '\n'
+                  << "zanpos serve: listening on http://[::1]:" << server.port() << "/\n"
                   << "zanpos serve: token kept in " << tokenPath.string() << '\n';
         if (::isatty(STDOUT_FILENO))
             std::cout << "zanpos serve: open " << page << "#token=" << server.token() << std::endl;
