@@ -112,10 +112,7 @@ TEST_F(BridgeEvents, UnansweredBoxGetsTheUnattendedAnswer) {
     const json closed = stream->waitFor(isType("dialogClosed"));
     EXPECT_EQ(closed["answeredBy"], "timeout");
     EXPECT_EQ(closed["answer"], 2);
-    std::lock_guard lock(logMutex);
-    EXPECT_TRUE(std::any_of(logLines.begin(), logLines.end(), [](const std::string& l) {
-        return l.find("[dialog] Probe | nobody there | Cancel (unanswered)") != std::string::npos;
-    }));
+    EXPECT_TRUE(logged("[dialog] Probe | nobody there | Cancel (unanswered) after the box time-out"));
 }
 
 TEST_F(BridgeEvents, CallsOnOneObjectTakeTurnsWhileOtherObjectsGoOn) {
@@ -192,6 +189,52 @@ TEST_F(BridgeEvents, StoppingTheBridgeAnswersOpenBoxesUnattended) {
     bridge->stop();
     EXPECT_EQ(pending.get().body["result"], "2");
     stream.reset();
+}
+
+// The page's WebSocket: the token in its first message, calls that answer
+// as over HTTP, and a page that goes away and comes back.
+TEST_F(BridgeEvents, TheSocketTakesTheTokenInItsFirstMessageOnly) {
+    begin();
+    EventStream wrong(bridge->port(), bridge->token() + "x", session);
+    const json refused = wrong.waitFor(isType("error"));
+    EXPECT_EQ(refused["status"], 401);
+    EXPECT_TRUE(wrong.waitClosed(5s));
+    for (const auto& e : wrong.events()) EXPECT_NE(e["type"], "hello");
+    // A page of the bridge's own origin asking with the token in the address gets nothing more.
+    HttpClient client(bridge->port());
+    EXPECT_EQ(client.Get("/ws?token=" + bridge->token())->status, 404);
+}
+
+TEST_F(BridgeEvents, CallsOverTheSocketAnswerAsOverHttp) {
+    begin();
+    auto page = listen();
+    page->send({{"id", 1}, {"path", "/api/call"}, {"body", {{"object", probe}, {"member", "mtdAddInto"}, {"args", {40, 2}}}}});
+    page->send({{"id", 2}, {"path", "/api/call"}, {"body", {{"object", "o-gone"}, {"member", "mtdAddInto"}}}});
+    page->send({{"id", 3}, {"path", "/api/get"}, {"body", {{"object", probe}, {"property", "Nope"}}}});
+    const auto reply = [&](int id) { return page->waitFor([id](const json& e) { return e["type"] == "reply" && e["id"] == id; }); };
+    EXPECT_EQ(reply(1)["body"], json::parse(R"({"result": 42, "args": [42, 2]})"));
+    EXPECT_EQ(reply(2)["status"], 404);
+    EXPECT_EQ(reply(3)["body"]["error"]["number"], 438);
+}
+
+TEST_F(BridgeEvents, APageThatGoesAwayLeavesItsBoxWaitingForItsReturn) {
+    begin();
+    auto page = listen();
+    page->send({{"id", 7}, {"path", "/api/call"}, {"body", {{"object", probe}, {"member", "mtdAsk"}, {"args", {"card again"}}}}});
+    const json box = page->waitFor(isType("dialog"));
+    ASSERT_FALSE(box.is_null());
+    page.reset();  // the page reloads
+    auto back = listen();
+    const json again = back->waitFor(isType("dialog"));
+    ASSERT_FALSE(again.is_null());
+    EXPECT_EQ(again["dialog"], box["dialog"]);
+    EXPECT_EQ(post("/api/dialog", {{"session", session}, {"dialog", box["dialog"]}, {"answer", 4}}).status, 200);
+    // The call the first page made ends in the session; the page back learns how.
+    const json late = back->waitFor(isType("lateReply"));
+    EXPECT_EQ(late["member"], "mtdAsk");
+    EXPECT_EQ(late["body"]["result"], "4");
+    EXPECT_TRUE(logged("[dialog] Probe | card again | Retry (page)"));
+    EXPECT_FALSE(logged("(unanswered)"));
 }
 
 }  // namespace
