@@ -19,6 +19,7 @@
 #include "bridge/page_dialogs.h"
 #include "bridge/request_json.h"
 #include "frame/registry.h"
+#include "host/describe.h"
 #include "platform/password_cipher.h"
 #include "platform/services.h"
 
@@ -33,36 +34,6 @@ constexpr const char* kLoopback = "127.0.0.1";
 constexpr const char* kPagePolicy =
     "default-src 'self'; connect-src 'self'; img-src 'self' data:; object-src 'none'; base-uri 'none'; "
     "frame-ancestors 'none'";
-
-std::string_view memberKindName(MemberKind k) {
-    switch (k) {
-        case MemberKind::Method: return "method";
-        case MemberKind::PropertyGet: return "get";
-        case MemberKind::PropertyPut: return "put";
-    }
-    return "method";
-}
-
-// Every class the registry knows, with its members: what a page may call.
-std::string classesJson() {
-    nlohmann::json classes = nlohmann::json::array();
-    for (const ClassInfo* info : Registry::instance().classes()) {
-        nlohmann::json members = nlohmann::json::array();
-        for (const MemberInfo& m : info->members) {
-            nlohmann::json params = nlohmann::json::array();
-            for (const ParamInfo& p : m.params)
-                params.push_back({{"name", p.name},
-                                  {"type", std::string(varTypeName(p.type))},
-                                  {"byRef", p.byRef},
-                                  {"optional", p.optional}});
-            members.push_back({{"name", m.name}, {"kind", std::string(memberKindName(m.kind))}, {"params", params}});
-        }
-        nlohmann::json events = nlohmann::json::array();
-        for (const EventInfo& e : info->events) events.push_back(e.name);
-        classes.push_back({{"progId", info->progId}, {"name", info->name}, {"members", members}, {"events", events}});
-    }
-    return nlohmann::json{{"classes", classes}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 std::string_view statusText(int status) {
     switch (status) {
@@ -184,7 +155,7 @@ void Bridge::Impl::routes() {
     });
     server.Get("/api/events", [this](const httplib::Request& req, httplib::Response& res) { serveEvents(req, res); });
     server.Get("/api/classes", [this](const httplib::Request&, httplib::Response& res) {
-        answer(res, [] { return classesJson(); });
+        answer(res, [] { return host::classesJson(); });
     });
     server.Post("/api/create", [this](const httplib::Request& req, httplib::Response& res) {
         answer(res, [&] {
