@@ -57,13 +57,15 @@ int main(int argc, char** argv) {
         // A method with a by-reference argument, and properties.
         std::vector<zan_pos::Variant> code{zan_pos::Variant("100048")};
         std::cout << "mtdErrDesc: " << octopus->invoke("mtdErrDesc", code).toText() << '\n';
-        octopus->setProperty("LangCode", zan_pos::Variant("CHI"));
-        std::cout << "LangCode: " << octopus->getProperty("LangCode").toText() << '\n';
         std::cout << "version: " << octopus->invoke("mtdGetActiveXVersion").toText() << '\n';
 
         // Not authorised yet: the terminal refuses and tells the operator,
         // through the provider installed above.
-        std::cout << "mtdInitComm: " << (octopus->invoke("mtdInitComm").toBool() ? "True" : "False") << '\n';
+        const bool opened = octopus->invoke("mtdInitComm").toBool();
+        std::cout << "mtdInitComm: " << (opened ? "True" : "False") << '\n';
+
+        octopus->setProperty("LangCode", zan_pos::Variant("CHI"));
+        std::cout << "LangCode: " << octopus->getProperty("LangCode").toText() << '\n';
 
         // A member that does not exist raises an automation error.
         octopus->invoke("mtdNoSuchMember");

@@ -43,7 +43,7 @@ for host in "$stage/pc/host" "$stage/cm/host"; do
     out=$("$host")
     for line in "mtdErrDesc: Insufficient fund" "LangCode: CHI" "version: 2-11-0" \
                 "box: Access Denied: You are not authorised to use the Octopus Device!" "mtdInitComm: False" \
-                "error 438: Object doesn't support this property or method"; do
+                "error 438: Object doesn't support this property or method: mtdNoSuchMember"; do
         grep -qxF -- "$line" <<<"$out" || fail "$host did not print '$line':"$'\n'"$out"
     done
 done
