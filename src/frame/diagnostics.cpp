@@ -15,6 +15,9 @@ namespace zan_pos::diagnostics {
 namespace {
 
 thread_local CallScope* innermost = nullptr;
+// Every call running on this thread, outermost first: a nested call's
+// failure may carry a secret its caller was given.
+thread_local std::vector<const CallScope*> running;
 
 std::mutex observerLock;
 Observer& observer() {
@@ -25,19 +28,20 @@ Observer& observer() {
 constexpr std::string_view kMask = "***";
 
 std::string masked(std::string text) {
-    if (!innermost) return text;
-    const auto& params = innermost->member.params;
-    for (std::size_t i = 0; i < params.size() && i < innermost->args.size(); ++i) {
-        if (!params[i].secret) continue;
-        std::string secret;
-        try {
-            secret = innermost->args[i].toText();
-        } catch (const std::exception&) {
-            continue;
+    for (const CallScope* scope : running) {
+        const auto& params = scope->member.params;
+        for (std::size_t i = 0; i < params.size() && i < scope->args.size(); ++i) {
+            if (!params[i].secret) continue;
+            std::string secret;
+            try {
+                secret = scope->args[i].toText();
+            } catch (const std::exception&) {
+                continue;
+            }
+            if (secret.empty()) continue;
+            for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + kMask.size()))
+                text.replace(at, secret.size(), kMask);
         }
-        if (secret.empty()) continue;
-        for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + kMask.size()))
-            text.replace(at, secret.size(), kMask);
     }
     return text;
 }
@@ -113,8 +117,17 @@ void setObserver(Observer o) {
 CallScope::CallScope(const ClassInfo& c, const MemberInfo& m, const std::vector<Variant>& a) noexcept
     : cls(c), member(m), args(a), outer_(innermost) {
     innermost = this;
+    try {
+        running.push_back(this);
+    } catch (...) {
+        // Out of memory: the call goes on, though its secret arguments are
+        // then not masked in a diagnostics line.
+    }
 }
 
-CallScope::~CallScope() { innermost = outer_; }
+CallScope::~CallScope() {
+    innermost = outer_;
+    if (!running.empty() && running.back() == this) running.pop_back();
+}
 
 }  // namespace zan_pos::diagnostics
