@@ -6,7 +6,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build demo demo-serve test test-unit test-asan bench fuzz clean
+.PHONY: all deps configure build demo demo-serve test test-unit test-asan test-package package bench fuzz clean
 
 all: build
 
@@ -27,8 +27,16 @@ demo-serve: build
 	@scripts/demo-serve $(BUILD)
 
 # The whole suite: the regular build, then the same tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer.
-test: test-unit test-asan
+# AddressSanitizer + UndefinedBehaviorSanitizer, then the Debian package
+# installed, checked and removed again (as root; skipped otherwise).
+test: test-unit test-asan test-package
+
+# The Debian package (.deb in $(BUILD)).
+package: build
+	@cmake --build $(BUILD) --target package
+
+test-package: build
+	@scripts/package-check $(BUILD)
 
 test-unit: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -6,40 +6,11 @@
 #include "bridge/http_error.h"
 #include "bridge/request_json.h"
 #include "frame/registry.h"
+#include "host/describe.h"
 
 namespace zan_pos::bridge {
 
 namespace {
-
-std::string_view memberKindName(MemberKind k) {
-    switch (k) {
-        case MemberKind::Method: return "method";
-        case MemberKind::PropertyGet: return "get";
-        case MemberKind::PropertyPut: return "put";
-    }
-    return "method";
-}
-
-// Every class the registry knows, with its members: what a page may call.
-std::string classesJson() {
-    nlohmann::json classes = nlohmann::json::array();
-    for (const ClassInfo* info : Registry::instance().classes()) {
-        nlohmann::json members = nlohmann::json::array();
-        for (const MemberInfo& m : info->members) {
-            nlohmann::json params = nlohmann::json::array();
-            for (const ParamInfo& p : m.params)
-                params.push_back({{"name", p.name},
-                                  {"type", std::string(varTypeName(p.type))},
-                                  {"byRef", p.byRef},
-                                  {"optional", p.optional}});
-            members.push_back({{"name", m.name}, {"kind", std::string(memberKindName(m.kind))}, {"params", params}});
-        }
-        nlohmann::json events = nlohmann::json::array();
-        for (const EventInfo& e : info->events) events.push_back(e.name);
-        classes.push_back({{"progId", info->progId}, {"name", info->name}, {"members", members}, {"events", events}});
-    }
-    return nlohmann::json{{"classes", classes}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 struct Route {
     std::string_view method;
@@ -102,7 +73,7 @@ ApiAnswer Api::handle(std::string_view method, std::string_view path, std::strin
             table_.closeSession(textMember(request(), "session"));
             return {200, "{\"closed\": true}"};
         }
-        if (path == "/api/classes") return {200, classesJson()};
+        if (path == "/api/classes") return {200, host::classesJson()};
         if (path == "/api/create") {
             const auto r = request();
             return {200, table_.create(textMember(r, "session"), textMember(r, "progId"))};

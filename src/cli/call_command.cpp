@@ -1,14 +1,17 @@
 // `zanpos call`: one object, a sequence of late-bound calls on it.
 
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
-#include "host/call_by_name.h"
-#include "host/json_output.h"
 #include "frame/automation_error.h"
+#include "frame/diagnostics.h"
 #include "frame/registry.h"
+#include "host/call_by_name.h"
+#include "host/describe.h"
+#include "host/json_output.h"
 
 namespace zan_pos::cli {
 
@@ -18,9 +21,6 @@ struct CallSpec {
     std::string member;
     std::vector<std::string> args;
 };
-
-constexpr std::string_view kUsage =
-    "usage: zanpos call [--json] PROGID MEMBER [ARG...] [-- MEMBER [ARG...]]...";
 
 // Splits "MEMBER ARG... -- MEMBER ARG..." at each "--".
 std::vector<CallSpec> splitCalls(const std::vector<std::string>& words, std::size_t from) {
@@ -49,52 +49,103 @@ Variant perform(Object& object, const CallSpec& call, std::vector<Variant>& args
     return host::callByName(object, call.member, args);
 }
 
+// A near name for a ProgID or member that does not exist.
+std::string hintFor(const AutomationError& e, const std::string& progId, const CallSpec* call) {
+    if (e.number() == err::kCannotCreateObject) return host::didYouMean(progId, host::progIds());
+    if (e.number() == err::kMemberNotSupported && call)
+        if (const ClassInfo* info = Registry::instance().find(progId))
+            return host::didYouMean(call->member, host::memberNames(*info));
+    return {};
+}
+
+class CallCommand final : public Command {
+public:
+    CallCommand() : Command("call", "creates one object and makes the calls on it in order") {
+        addUsage("zanpos call [--json] PROGID MEMBER [ARG...] [-- MEMBER [ARG...]]...");
+        app_.add_flag("--json", json_,
+                      "print each call as {\"result\": R, \"args\": [...]} and an error as {\"error\": {...}}");
+        app_.prefix_command();
+        app_.footer(
+            "Each ARG is converted to the member's parameter type; a property is read with no ARG and "
+            "written with one. Secret arguments (passwords, tokens) are never shown. `zanpos describe "
+            "PROGID` lists the members.");
+    }
+
+    int run() override {
+        const std::vector<std::string> words = app_.remaining();
+        if (words.size() < 2) return usageError("PROGID and MEMBER are required");
+        const std::string progId = words[0];
+        const std::vector<CallSpec> calls = splitCalls(words, 1);
+        if (calls.empty()) return usageError("MEMBER is required");
+
+        // A failure a member traps is shown, not only returned as False.
+        diagnostics::setObserver([](const diagnostics::TrappedFailure& f) {
+            std::cerr << "zanpos call: warning: " << f.member << " failed: "
+                      << (f.number ? "error " + std::to_string(*f.number) + ": " : std::string()) << f.description
+                      << '\n';
+        });
+        const CallSpec* current = nullptr;
+        std::vector<bool> secret;
+        auto hide = [&](const std::string& text) {
+            return current ? host::withoutSecrets(text, current->args, secret) : text;
+        };
+        try {
+            ObjectPtr object = createObject(progId);
+            for (const CallSpec& call : calls) {
+                current = &call;
+                secret = host::secretArguments(host::targetOf(*object, call.member, call.args.size()),
+                                               call.args.size());
+                std::vector<Variant> args;
+                const Variant result = perform(*object, call, args);
+                if (json_) std::cout << host::jsonCallLine(result, args, secret) << '\n';
+                else std::cout << host::displayText(result) << '\n';
+                std::cout.flush();
+            }
+        } catch (const AutomationError& e) {
+            const std::string hint = hintFor(e, progId, current);
+            if (json_) {
+                nlohmann::json error = {{"number", e.number()},
+                                        {"description", hide(e.description())},
+                                        {"source", e.source()}};
+                if (!hint.empty()) error["hint"] = hint;
+                std::cout << nlohmann::json{{"error", error}}.dump(-1, ' ', false,
+                                                                   nlohmann::json::error_handler_t::replace)
+                          << std::endl;
+            } else {
+                std::cout.flush();
+                std::cerr << hide("error " + std::to_string(e.number()) + ": " + e.description() +
+                                  " (source: " + e.source() + ")")
+                          << (hint.empty() ? "" : "; " + hint) << '\n';
+            }
+            diagnostics::setObserver({});
+            return 1;
+        } catch (const std::exception& e) {
+            if (json_) {
+                std::cout << nlohmann::json{{"error", {{"description", hide(e.what())}}}}.dump(
+                                 -1, ' ', false, nlohmann::json::error_handler_t::replace)
+                          << std::endl;
+            } else {
+                std::cout.flush();
+                std::cerr << hide(std::string("error: ") + e.what()) << '\n';
+            }
+            diagnostics::setObserver({});
+            return 1;
+        }
+        diagnostics::setObserver({});
+        return 0;
+    }
+
+private:
+    int usageError(const std::string& what) {
+        std::cerr << "zanpos call: " << what << " (see: zanpos call --help)\n";
+        return kUsageExit;
+    }
+
+    bool json_ = false;
+};
+
 }  // namespace
 
-int runCall(const std::vector<std::string>& words) {
-    bool json = false;
-    std::size_t i = 0;
-    while (i < words.size() && words[i] == "--json") {
-        json = true;
-        ++i;
-    }
-    if (i + 1 >= words.size()) {
-        std::cerr << kUsage << '\n';
-        return 2;
-    }
-    const std::string progId = words[i];
-    const std::vector<CallSpec> calls = splitCalls(words, i + 1);
-    if (calls.empty()) {
-        std::cerr << kUsage << '\n';
-        return 2;
-    }
-
-    const CallSpec* current = nullptr;
-    std::vector<bool> secret;
-    try {
-        ObjectPtr object = createObject(progId);
-        for (const CallSpec& call : calls) {
-            current = &call;
-            secret = host::secretArguments(host::targetOf(*object, call.member, call.args.size()), call.args.size());
-            std::vector<Variant> args;
-            const Variant result = perform(*object, call, args);
-            if (json) std::cout << host::jsonCallLine(result, args, secret) << '\n';
-            else std::cout << host::displayText(result) << '\n';
-            std::cout.flush();
-        }
-    } catch (const AutomationError& e) {
-        std::cout.flush();
-        const std::string text = "error " + std::to_string(e.number()) + ": " + e.description() +
-                                 " (source: " + e.source() + ")";
-        std::cerr << (current ? host::withoutSecrets(text, current->args, secret) : text) << '\n';
-        return 1;
-    } catch (const std::exception& e) {
-        std::cout.flush();
-        const std::string text = std::string("error: ") + e.what();
-        std::cerr << (current ? host::withoutSecrets(text, current->args, secret) : text) << '\n';
-        return 1;
-    }
-    return 0;
-}
+std::unique_ptr<Command> makeCallCommand() { return std::make_unique<CallCommand>(); }
 
 }  // namespace zan_pos::cli

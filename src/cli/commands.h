@@ -1,19 +1,21 @@
 #pragma once
 
-#include <string>
-#include <vector>
+#include <memory>
+
+#include "cli/command.h"
 
 namespace zan_pos::cli {
 
-// Each sub-command of zanpos takes the words after its name and returns the
-// process exit code.
-int runCall(const std::vector<std::string>& args);
-int runToken(const std::vector<std::string>& args);
-int runServe(const std::vector<std::string>& args);
-int runPrint(const std::vector<std::string>& args);
-int runDrawer(const std::vector<std::string>& args);
+// One factory per subcommand; allCommands() (main.cpp) lists them in order.
+std::unique_ptr<Command> makeCallCommand();
+std::unique_ptr<Command> makeDescribeCommand();
+std::unique_ptr<Command> makeCheckCommand();
+std::unique_ptr<Command> makeTokenCommand();
+std::unique_ptr<Command> makeServeCommand();
+std::unique_ptr<Command> makePrintCommand();
+std::unique_ptr<Command> makeDrawerCommand();
 // File transfers (transfer_commands.cpp).
-int runFtp(const std::vector<std::string>& args);
-int runWeb(const std::vector<std::string>& args);
+std::unique_ptr<Command> makeFtpCommand();
+std::unique_ptr<Command> makeWebCommand();
 
 }  // namespace zan_pos::cli

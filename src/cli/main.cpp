@@ -1,82 +1,88 @@
 // zanpos: the command-line host of the component.
 
-#include <CLI/CLI.hpp>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/generated_docs.h"
 #include "frame/version.h"
+#include "cli/build_commit.h"
+#include "host/describe.h"
+
+namespace zan_pos::cli {
+
+std::vector<std::unique_ptr<Command>> allCommands() {
+    std::vector<std::unique_ptr<Command>> commands;
+    for (auto make : {makeCallCommand, makeDescribeCommand, makeCheckCommand, makeTokenCommand, makeServeCommand,
+                      makePrintCommand, makeDrawerCommand, makeFtpCommand, makeWebCommand})
+        commands.push_back(make());
+    return commands;
+}
+
+}  // namespace zan_pos::cli
 
 namespace {
 
-// Each command parses its own arguments: CLI11 only picks the command and
-// hands the rest over unparsed.
-struct Command {
-    const char* name;
-    const char* help;
-    int (*run)(const std::vector<std::string>& args);
-};
+using zan_pos::cli::allCommands;
 
-const Command kCommands[] = {
-    {"call",
-     "zanpos call [--json] PROGID MEMBER [ARG...] [-- MEMBER [ARG...]]...\n"
-     "  creates one object and makes the calls on it in order",
-     zan_pos::cli::runCall},
-    {"token",
-     "zanpos token init|passphrase|encrypt|access\n"
-     "  sets up access authorisation; secrets are read from standard input",
-     zan_pos::cli::runToken},
-    {"serve",
-     "zanpos serve [--port N] [--allow-origin ORIGIN]... [--verbose]\n"
-     "  the web bridge on 127.0.0.1 and the counter page (see --help)",
-     zan_pos::cli::runServe},
-    {"print",
-     "zanpos print test|receipt HEADER.json [RECEIPT CHARGE UNIT PAYMENT] [--to NAME]\n"
-     "  prints the test receipt or a receipt from JSON section files",
-     zan_pos::cli::runPrint},
-    {"drawer",
-     "zanpos drawer [--to NAME] [--codes LIST]\n"
-     "  opens the cash drawer wired to the receipt printer",
-     zan_pos::cli::runDrawer},
-    {"ftp",
-     "zanpos ftp [--passive] [--ascii] [--user NAME] SERVER get|put|ls|rm ...\n"
-     "  FTP transfers; the password is read from standard input",
-     zan_pos::cli::runFtp},
-    {"web",
-     "zanpos web [--user NAME] get|put|latest URL ...\n"
-     "  web transfers of the card terminal; the password is read from standard input",
-     zan_pos::cli::runWeb},
-};
+std::string versionText() {
+    return std::to_string(zan_pos::kVersionMajor) + '-' + std::to_string(zan_pos::kVersionMinor) + '-' +
+           std::to_string(zan_pos::kVersionRevision);
+}
+
+std::string topHelp() {
+    std::string out =
+        "zanpos: command-line host of the ZAN_POS point-of-sale component\n"
+        "Usage: zanpos COMMAND [OPTIONS] [ARGS]...\n"
+        "       zanpos --version | --help\n\n"
+        "Commands:\n";
+    for (const auto& c : allCommands()) {
+        std::string name = "  " + c->name();
+        name.resize(14, ' ');
+        out += name + c->summary() + "\n";
+    }
+    out +=
+        "\nOptions:\n"
+        "  -h, --help    this text\n"
+        "  --version     the component version and the commit it was built from\n\n"
+        "`zanpos COMMAND --help` lists the options of a command.\n";
+    return out;
+}
+
+int unknownCommand(const std::string& word) {
+    std::vector<std::string> names;
+    for (const auto& c : allCommands()) names.push_back(c->name());
+    const std::string hint = zan_pos::host::didYouMean(word, names);
+    std::cerr << "zanpos: " << (word.rfind('-', 0) == 0 ? "unknown option " : "unknown command ") << word
+              << (hint.empty() ? "" : "; " + hint) << " (see: zanpos --help)\n";
+    return zan_pos::cli::kUsageExit;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"zanpos: command-line host of the ZAN_POS point-of-sale component"};
-    app.require_subcommand(0, 1);
-    bool version = false;
-    app.add_flag("--version", version, "print the component version (major-minor-revision)");
-
-    std::vector<std::pair<CLI::App*, const Command*>> subcommands;
-    for (const auto& command : kCommands) {
-        auto* sub = app.add_subcommand(command.name, command.help);
-        sub->prefix_command();
-        subcommands.emplace_back(sub, &command);
-    }
-
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e);
-    }
-
-    if (version) {
-        std::cout << zan_pos::kVersionMajor << '-' << zan_pos::kVersionMinor << '-' << zan_pos::kVersionRevision
-                  << '\n';
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty() || words[0] == "-h" || words[0] == "--help") {
+        std::cout << topHelp();
         return 0;
     }
-    for (const auto& [sub, command] : subcommands)
-        if (sub->parsed()) return command->run(sub->remaining());
-    std::cout << app.help();
-    return 0;
+    if (words[0] == "--version") {
+        std::cout << versionText() << " (commit " << zan_pos::kBuildCommit << ")\n";
+        return 0;
+    }
+    // The man page and the shell completion are made from the same
+    // declarations at build time.
+    if (words[0] == "--man-page") {
+        std::cout << zan_pos::cli::manPage(topHelp(), versionText());
+        return 0;
+    }
+    if (words[0] == "--bash-completion") {
+        std::cout << zan_pos::cli::bashCompletion(zan_pos::host::progIds());
+        return 0;
+    }
+    for (const auto& command : allCommands())
+        if (command->name() == words[0])
+            return zan_pos::cli::parseAndRun(*command, std::vector<std::string>(words.begin() + 1, words.end()));
+    return unknownCommand(words[0]);
 }

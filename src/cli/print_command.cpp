@@ -31,10 +31,6 @@ namespace zan_pos::cli {
 
 namespace {
 
-constexpr const char* kPrintUsage =
-    "usage: zanpos print test [--to NAME]\n"
-    "       zanpos print receipt HEADER.json [RECEIPT.json CHARGE.json UNIT.json PAYMENT.json] [--to NAME]\n";
-constexpr const char* kDrawerUsage = "usage: zanpos drawer [--to NAME] [--codes LIST]\n";
 // The usual kick: pulse pin 2 for 50 ms on, 500 ms off.
 constexpr const char* kStandardKick[] = {"27", "112", "0", "25", "250"};
 
@@ -68,18 +64,6 @@ private:
     std::shared_ptr<platform::Spooler> inner_;
 };
 
-// Takes "--OPTION VALUE" out of args; empty when absent.
-std::string takeOption(std::vector<std::string>& args, const std::string& option) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != option) continue;
-        if (i + 1 >= args.size()) throw std::invalid_argument(option + " needs a value");
-        std::string value = args[i + 1];
-        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-        return value;
-    }
-    return {};
-}
-
 std::string readWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
@@ -91,21 +75,16 @@ void useNamedPrinter(const std::string& name) {
     if (!name.empty()) ::setenv("ZAN_POS_PRINTER", name.c_str(), 1);
 }
 
-int printCommand(std::vector<std::string> args) {
-    useNamedPrinter(takeOption(args, "--to"));
-    if (args.empty() || (args[0] == "test" && args.size() != 1) ||
-        (args[0] == "receipt" && (args.size() < 2 || args.size() > 6)) || (args[0] != "test" && args[0] != "receipt")) {
-        std::cerr << kPrintUsage;
-        return 2;
-    }
+int printCommand(const std::string& to, const std::string& what, const std::vector<std::string>& files) {
+    useNamedPrinter(to);
     ObjectPtr printer = createObject("ZAN_POS.clsReceiptPrinter");
     printer->invoke("IfInitPrinter");
     bool ok = false;
-    if (args[0] == "test") {
+    if (what == "test") {
         ok = printer->invoke("mtdTestPrinter").toBool();
     } else {
         std::vector<Variant> sections;
-        for (std::size_t i = 1; i < args.size(); ++i) sections.emplace_back(readWholeFile(args[i]));
+        for (const std::string& file : files) sections.emplace_back(readWholeFile(file));
         ok = printer->invoke("mtdPrintReceipt", sections).toBool();
     }
     if (!ok) {
@@ -116,13 +95,7 @@ int printCommand(std::vector<std::string> args) {
     return 0;
 }
 
-int drawerCommand(std::vector<std::string> args) {
-    const std::string to = takeOption(args, "--to");
-    const std::string codes = takeOption(args, "--codes");
-    if (!args.empty()) {
-        std::cerr << kDrawerUsage;
-        return 2;
-    }
+int drawerCommand(const std::string& to, const std::string& codes) {
     useNamedPrinter(to);
     ObjectPtr drawer = createObject("ZAN_POS.clsCashDrawer");
     if (!codes.empty()) {
@@ -138,13 +111,13 @@ int drawerCommand(std::vector<std::string> args) {
     return 0;
 }
 
-template <class Command>
-int run(Command command, const std::vector<std::string>& args, const char* name) {
+template <class Body>
+int narrated(const char* name, Body body) {
     platform::Services narrating;
     narrating.spooler = std::make_shared<NarratingSpooler>(platform::services().spooler);
     platform::ScopedServices narrate(std::move(narrating));
     try {
-        return command(args);
+        return body();
     } catch (const AutomationError& e) {
         std::cerr << "zanpos " << name << ": error " << e.number() << ": " << e.description() << '\n';
     } catch (const std::exception& e) {
@@ -153,9 +126,59 @@ int run(Command command, const std::vector<std::string>& args, const char* name)
     return 1;
 }
 
+constexpr const char* kPrinterHelp =
+    "printer name: a CUPS queue, socket://host:port, a /dev/ path or a folder (default: the default printer)";
+
+class PrintCommand final : public Command {
+public:
+    PrintCommand() : Command("print", "prints the test receipt or a receipt from JSON section files") {
+        addUsage("zanpos print test [--to NAME]");
+        addUsage("zanpos print receipt HEADER.json [RECEIPT.json CHARGE.json UNIT.json PAYMENT.json] [--to NAME]");
+        app_.add_option("WHAT", what_, "test: the test receipt; receipt: a receipt from its section files")
+            ->required()
+            ->check(CLI::IsMember({"test", "receipt"}));
+        app_.add_option("FILES", files_, "the receipt's JSON sections: header, then receipt, charge, unit, payment");
+        app_.add_option("--to", to_, kPrinterHelp);
+    }
+
+    int run() override {
+        if (what_ == "test" && !files_.empty()) return usage("print test takes no files");
+        if (what_ == "receipt" && (files_.empty() || files_.size() > 5))
+            return usage("print receipt takes HEADER.json and at most four more section files");
+        return narrated("print", [&] { return printCommand(to_, what_, files_); });
+    }
+
+private:
+    int usage(const char* what) {
+        std::cerr << "zanpos print: " << what << " (see: zanpos print --help)\n";
+        return kUsageExit;
+    }
+
+    std::string what_, to_;
+    std::vector<std::string> files_;
+};
+
+class DrawerCommand final : public Command {
+public:
+    DrawerCommand() : Command("drawer", "opens the cash drawer wired to the receipt printer") {
+        addUsage("zanpos drawer [--to NAME] [--codes LIST]");
+        app_.add_option("--to", to_, kPrinterHelp);
+        app_.add_option("--codes", codes_,
+                        "the kick codes as decimal bytes separated by commas (default: [CASH_DRAWER_SETTINGS] "
+                        "B1-B5 of setting.ini, else 27,112,0,25,250)");
+    }
+
+    int run() override {
+        return narrated("drawer", [&] { return drawerCommand(to_, codes_); });
+    }
+
+private:
+    std::string to_, codes_;
+};
+
 }  // namespace
 
-int runPrint(const std::vector<std::string>& args) { return run(printCommand, args, "print"); }
-int runDrawer(const std::vector<std::string>& args) { return run(drawerCommand, args, "drawer"); }
+std::unique_ptr<Command> makePrintCommand() { return std::make_unique<PrintCommand>(); }
+std::unique_ptr<Command> makeDrawerCommand() { return std::make_unique<DrawerCommand>(); }
 
 }  // namespace zan_pos::cli

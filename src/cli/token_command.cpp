@@ -42,13 +42,6 @@ using platform::Settings;
 namespace access = platform::access;
 
 constexpr std::size_t kFreshSecretBytes = 32;
-constexpr const char* kUsage =
-    "usage: zanpos token init|passphrase|encrypt|access\n"
-    "  init        create the key file and record KeyFile and ExpectedText in setting.ini\n"
-    "  passphrase  read a pass phrase and store its hash as PassPhraseHash\n"
-    "  encrypt     read a text and print its token\n"
-    "  access      print the token that authorises the card terminal\n";
-
 fs::path settingsFile() {
     const fs::path file = Settings::componentFile();
     fs::create_directories(file.parent_path());
@@ -148,23 +141,39 @@ int runAccess() {
 
 }  // namespace
 
-int runToken(const std::vector<std::string>& args) {
-    if (args.size() != 1) {
-        std::cerr << kUsage;
-        return 2;
+namespace {
+
+class TokenCommand final : public Command {
+public:
+    TokenCommand() : Command("token", "sets up access authorisation; secrets are read from standard input") {
+        addUsage("zanpos token init|passphrase|encrypt|access");
+        app_.add_option("ACTION", action_,
+                        "init: create the key file and record KeyFile and ExpectedText in setting.ini; "
+                        "passphrase: read a pass phrase and store its hash as PassPhraseHash; "
+                        "encrypt: read a text and print its token; "
+                        "access: print the token that authorises the card terminal")
+            ->required()
+            ->check(CLI::IsMember({"init", "passphrase", "encrypt", "access"}));
     }
-    const std::string& command = args.front();
-    try {
-        if (command == "init") return runInit();
-        if (command == "passphrase") return runPassphrase();
-        if (command == "encrypt") return runEncrypt();
-        if (command == "access") return runAccess();
-    } catch (const std::exception& e) {
-        std::cerr << "zanpos token " << command << ": " << e.what() << "\n";
-        return 1;
+
+    int run() override {
+        try {
+            if (action_ == "init") return runInit();
+            if (action_ == "passphrase") return runPassphrase();
+            if (action_ == "encrypt") return runEncrypt();
+            return runAccess();
+        } catch (const std::exception& e) {
+            std::cerr << "zanpos token " << action_ << ": " << e.what() << "\n";
+            return 1;
+        }
     }
-    std::cerr << "zanpos token: unknown command " << command << "\n" << kUsage;
-    return 2;
-}
+
+private:
+    std::string action_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeTokenCommand() { return std::make_unique<TokenCommand>(); }
 
 }  // namespace zan_pos::cli

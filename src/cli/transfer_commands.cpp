@@ -37,35 +37,12 @@ namespace zan_pos::cli {
 
 namespace {
 
-constexpr const char* kFtpUsage =
-    "usage: zanpos ftp [--passive] [--ascii] [--user NAME] SERVER get REMOTE [LOCAL]\n"
-    "                                                      SERVER put LOCAL [REMOTE]\n"
-    "                                                      SERVER ls [FOLDER]\n"
-    "                                                      SERVER rm REMOTE\n"
-    "  SERVER is host[:port] or ftp://, ftps://, ftpes:// host[:port]; the password is read from standard input\n";
-constexpr const char* kWebUsage =
-    "usage: zanpos web [--user NAME] get URL TYPE | put URL FILE | latest URL TYPE\n"
-    "  the password (or its token) is read from standard input\n";
-
-constexpr int kUsageError = 2;
-
 struct Options {
     bool passive = false;
     bool ascii = false;
     std::string user = "anonymous";
     std::vector<std::string> words;
 };
-
-Options parseOptions(const std::vector<std::string>& args) {
-    Options o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--passive") o.passive = true;
-        else if (args[i] == "--ascii") o.ascii = true;
-        else if (args[i] == "--user" && i + 1 < args.size()) o.user = args[++i];
-        else o.words.push_back(args[i]);
-    }
-    return o;
-}
 
 std::string baseName(const std::string& path) {
     const std::size_t cut = path.find_last_of("/\\");
@@ -136,11 +113,10 @@ int runFtpListing(const Options& o, const std::string& password) {
 }
 
 int ftpCommand(const Options& o) {
-    if (o.words.size() < 2) throw std::invalid_argument(kFtpUsage);
     const std::string& verb = o.words[1];
     const bool known = verb == "get" || verb == "put" || verb == "ls" || verb == "rm";
     if (!known || ((verb == "get" || verb == "put" || verb == "rm") && o.words.size() < 3))
-        throw std::invalid_argument(kFtpUsage);
+        throw std::invalid_argument("get, put and rm need a file name");
 
     Secret password;
     readSecret("FTP password", false, password);
@@ -198,9 +174,7 @@ std::string tokenFromInput() {
 }
 
 int webCommand(const Options& o) {
-    if (o.words.size() != 3) throw std::invalid_argument(kWebUsage);
     const std::string& verb = o.words[0];
-    if (verb != "get" && verb != "put" && verb != "latest") throw std::invalid_argument(kWebUsage);
     const std::string& url = o.words[1];
     const std::string& third = o.words[2];
     const std::string token = tokenFromInput();
@@ -227,13 +201,13 @@ int webCommand(const Options& o) {
     return ok ? 0 : 1;
 }
 
-template <class Command>
-int guarded(const std::vector<std::string>& args, const char* name, Command command) {
+template <class Body>
+int guarded(const Options& o, const char* name, Body body) {
     try {
-        return command(parseOptions(args));
+        return body(o);
     } catch (const std::invalid_argument& e) {
-        std::cerr << e.what();
-        return kUsageError;
+        std::cerr << "zanpos " << name << ": " << e.what() << " (see: zanpos " << name << " --help)\n";
+        return kUsageExit;
     } catch (const AutomationError& e) {
         std::cerr << "zanpos " << name << ": " << e.number() << " " << e.description() << '\n';
         return 1;
@@ -243,9 +217,65 @@ int guarded(const std::vector<std::string>& args, const char* name, Command comm
     }
 }
 
+constexpr const char* kUserHelp = "user name on the server";
+
+class FtpCommand final : public Command {
+public:
+    FtpCommand() : Command("ftp", "FTP transfers; the password is read from standard input") {
+        addUsage("zanpos ftp [OPTIONS] SERVER get REMOTE [LOCAL]");
+        addUsage("zanpos ftp [OPTIONS] SERVER put LOCAL [REMOTE]");
+        addUsage("zanpos ftp [OPTIONS] SERVER ls [FOLDER]");
+        addUsage("zanpos ftp [OPTIONS] SERVER rm REMOTE");
+        app_.add_flag("--passive", o_.passive, "passive mode (the server opens no connection to this machine)");
+        app_.add_flag("--ascii", o_.ascii, "ASCII transfer type (default: binary)");
+        app_.add_option("--user", o_.user, kUserHelp)->capture_default_str();
+        app_.add_option("SERVER", server_, "host[:port], or ftp://, ftps://, ftpes:// host[:port]")->required();
+        app_.add_option("ACTION", action_, "get, put, ls or rm")
+            ->required()
+            ->check(CLI::IsMember({"get", "put", "ls", "rm"}));
+        app_.add_option("PATHS", paths_, "the remote and local file names, or the folder to list")->expected(0, 2);
+    }
+
+    int run() override {
+        o_.words = {server_, action_};
+        o_.words.insert(o_.words.end(), paths_.begin(), paths_.end());
+        return guarded(o_, "ftp", ftpCommand);
+    }
+
+private:
+    Options o_;
+    std::string server_, action_;
+    std::vector<std::string> paths_;
+};
+
+class WebCommand final : public Command {
+public:
+    WebCommand()
+        : Command("web", "web transfers of the card terminal; the password (or its token) is read from standard input") {
+        addUsage("zanpos web [--user NAME] get URL TYPE       the newest file of TYPE into RWLDOWNLOAD");
+        addUsage("zanpos web [--user NAME] put URL FILE       FILE of RWLUPLOAD, sent by PUT to URL");
+        addUsage("zanpos web [--user NAME] latest URL TYPE    prints the newest name of TYPE");
+        app_.add_option("--user", o_.user, kUserHelp)->capture_default_str();
+        app_.add_option("ACTION", action_, "get, put or latest")
+            ->required()
+            ->check(CLI::IsMember({"get", "put", "latest"}));
+        app_.add_option("URL", url_, "the server's folder address")->required();
+        app_.add_option("NAME", name_, "TYPE (the first letters of the file names) or FILE")->required();
+    }
+
+    int run() override {
+        o_.words = {action_, url_, name_};
+        return guarded(o_, "web", webCommand);
+    }
+
+private:
+    Options o_;
+    std::string action_, url_, name_;
+};
+
 }  // namespace
 
-int runFtp(const std::vector<std::string>& args) { return guarded(args, "ftp", ftpCommand); }
-int runWeb(const std::vector<std::string>& args) { return guarded(args, "web", webCommand); }
+std::unique_ptr<Command> makeFtpCommand() { return std::make_unique<FtpCommand>(); }
+std::unique_ptr<Command> makeWebCommand() { return std::make_unique<WebCommand>(); }
 
 }  // namespace zan_pos::cli

@@ -114,6 +114,10 @@ public:
         info_.events.push_back(EventInfo{std::move(name), std::move(params)});
         return *this;
     }
+    ClassBuilder& enumeration(std::string name, std::vector<std::pair<std::string, std::int32_t>> values) {
+        info_.enums.push_back(EnumInfo{std::move(name), std::move(values)});
+        return *this;
+    }
     ClassBuilder& eventInterface(std::string id) {
         info_.eventInterfaceId = std::move(id);
         return *this;

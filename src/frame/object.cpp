@@ -1,6 +1,7 @@
 #include "frame/object.h"
 
 #include "frame/automation_error.h"
+#include "frame/diagnostics.h"
 #include "frame/text.h"
 
 namespace zan_pos {
@@ -42,6 +43,7 @@ Variant Object::call(const MemberInfo& member, std::vector<Variant>& args) {
         }
     }
 
+    const diagnostics::CallScope scope(classInfo(), member, full);
     Variant result = member.call(*this, full);
 
     for (std::size_t i = 0; i < passed; ++i)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frame/variant.h"
@@ -45,6 +47,12 @@ struct EventInfo {
     std::vector<ParamInfo> params;
 };
 
+// A named set of constants the type library publishes beside a class.
+struct EnumInfo {
+    std::string name;
+    std::vector<std::pair<std::string, std::int32_t>> values;
+};
+
 // Everything a late-bound caller can learn about a class.
 struct ClassInfo {
     std::string name;        // "clsOctopus"
@@ -54,6 +62,7 @@ struct ClassInfo {
     std::string eventInterfaceId;  // of "__clsFTP"; empty for classes without events
     std::vector<MemberInfo> members;
     std::vector<EventInfo> events;
+    std::vector<EnumInfo> enums;
     std::function<std::shared_ptr<Object>()> factory;
 
     std::string interfaceName() const { return "_" + name; }

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <string>
+#include <vector>
 
 #include "frame/automation_error.h"
 #include "platform/paths.h"
@@ -13,11 +15,45 @@ namespace {
 constexpr const char* kBundledLibrary = "libdov_sim.so";
 constexpr std::size_t kSettingBuffer = 260;
 
+// The entry points every reader library must export; FirmUpg, DeferDeduct,
+// SendBlack and PIN are bound when present.
+constexpr const char* kRequiredEntryPoints[] = {"InitComm", "PortClose", "Poll",  "Deduct",  "AddValue",    "TxnAmt",
+                                                "TimeVer",  "WriteID",   "Reset", "XFile",   "HouseKeeping"};
+
+std::vector<std::string> missingEntryPoints(void* handle) {
+    std::vector<std::string> missing;
+    for (const char* name : kRequiredEntryPoints)
+        if (!::dlsym(handle, name)) missing.emplace_back(name);
+    return missing;
+}
+
 template <class Fn>
 void bind(void* handle, const char* name, Fn& slot) {
     slot = reinterpret_cast<Fn>(::dlsym(handle, name));
 }
+// The library's path and what the loader said about it (a missing file, a
+// missing dependency, a wrong architecture): the only clue an installer has.
+std::string loaderMessage(const std::filesystem::path& path) {
+    const char* said = ::dlerror();
+    if (!said) return path.string();
+    const std::string message(said);
+    return message.find(path.string()) != std::string::npos ? message : path.string() + ": " + message;
+}
+
 }  // namespace
+
+ReaderLibraryProbe probeReaderLibrary(const std::filesystem::path& path) {
+    ReaderLibraryProbe probe;
+    probe.path = path;
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        probe.loaderMessage = loaderMessage(path);
+        return probe;
+    }
+    probe.missingEntryPoints = missingEntryPoints(handle);
+    ::dlclose(handle);
+    return probe;
+}
 
 std::filesystem::path componentFolder() {
     Dl_info info{};
@@ -43,7 +79,7 @@ const DynamicReaderLibrary::EntryPoints& DynamicReaderLibrary::bound() {
     if (handle_) return entries_;
     const std::filesystem::path path = libraryPath();
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) err::raise(err::kErrorLoadingLibrary, path.string());
+    if (!handle) err::raise(err::kErrorLoadingLibrary, loaderMessage(path));
 
     EntryPoints e;
     bind(handle, "InitComm", e.InitComm);
@@ -62,24 +98,10 @@ const DynamicReaderLibrary::EntryPoints& DynamicReaderLibrary::bound() {
     bind(handle, "SendBlack", e.SendBlack);
     bind(handle, "PIN", e.PIN);
 
-    const std::pair<const char*, const void*> required[] = {
-        {"InitComm", reinterpret_cast<const void*>(e.InitComm)},
-        {"PortClose", reinterpret_cast<const void*>(e.PortClose)},
-        {"Poll", reinterpret_cast<const void*>(e.Poll)},
-        {"Deduct", reinterpret_cast<const void*>(e.Deduct)},
-        {"AddValue", reinterpret_cast<const void*>(e.AddValue)},
-        {"TxnAmt", reinterpret_cast<const void*>(e.TxnAmt)},
-        {"TimeVer", reinterpret_cast<const void*>(e.TimeVer)},
-        {"WriteID", reinterpret_cast<const void*>(e.WriteID)},
-        {"Reset", reinterpret_cast<const void*>(e.Reset)},
-        {"XFile", reinterpret_cast<const void*>(e.XFile)},
-        {"HouseKeeping", reinterpret_cast<const void*>(e.HouseKeeping)},
-    };
-    for (const auto& [name, fn] : required) {
-        if (!fn) {
-            ::dlclose(handle);
-            err::raise(err::kEntryPointNotFound, std::string(name) + " in " + path.string());
-        }
+    const std::vector<std::string> missing = missingEntryPoints(handle);
+    if (!missing.empty()) {
+        ::dlclose(handle);
+        err::raise(err::kEntryPointNotFound, missing.front() + " in " + path.string());
     }
     handle_ = handle;
     entries_ = e;

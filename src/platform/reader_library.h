@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dov_abi.h"
 
@@ -81,6 +82,15 @@ private:
     void* handle_ = nullptr;
     EntryPoints entries_;
 };
+
+// What loading a reader library gives, for a set-up check: the loader's
+// message when it cannot be loaded, else the required entry points it lacks.
+struct ReaderLibraryProbe {
+    std::filesystem::path path;
+    std::string loaderMessage;                    // empty: loaded
+    std::vector<std::string> missingEntryPoints;  // empty: complete
+};
+ReaderLibraryProbe probeReaderLibrary(const std::filesystem::path& path);
 
 // The folder libzan_pos.so was loaded from.
 std::filesystem::path componentFolder();

@@ -372,6 +372,7 @@ const ClassInfo& clsFTP::describe() {
             .get("SimpleLastErrorMessage", &C::SimpleLastErrorMessage)
             .event("FileTransferProgress", {byRefI4("lCurrentBytes"), byRefI4("lTotalBytes")})
             .eventInterface(std::string(ids::kFTPEvents))
+            .enumeration("eFTPTransferTypes", {{"FTP_ASCII", FTP_ASCII}, {"FTP_BINARY", FTP_BINARY}})
             .build();
     return info;
 }

@@ -86,7 +86,9 @@ TEST_F(BridgeApi, ClassListShowsMembersAndEvents) {
     const auto it = std::find_if(classes.begin(), classes.end(),
                                  [](const json& c) { return c["progId"] == kProbeProgId; });
     ASSERT_NE(it, classes.end());
-    EXPECT_EQ((*it)["events"], json::array({"FileTransferProgress"}));
+    ASSERT_EQ((*it)["events"].size(), 1u);
+    EXPECT_EQ((*it)["events"][0]["name"], "FileTransferProgress");
+    EXPECT_EQ((*it)["events"][0]["params"].size(), 2u);
     const json& add = (*it)["members"][0];
     EXPECT_EQ(add["name"], "mtdAddInto");
     EXPECT_EQ(add["params"][0]["byRef"], true);

@@ -75,7 +75,8 @@ TEST_F(ServeCommand, RefusesAPortThatIsTakenAndWrongOptions) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{"serve", "--port", std::to_string(bridge->port())}, "cannot listen on 127.0.0.1:"},
+        {{"serve", "--port", std::to_string(bridge->port())},
+         "port " + std::to_string(bridge->port()) + " is taken: another program listens on 127.0.0.1:"},
         {{"serve", "--port", "http"}, "--port"},
         {{"serve", "--dialog-timeout", "0"}, "--dialog-timeout"},
     };

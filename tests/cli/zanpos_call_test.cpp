@@ -22,7 +22,6 @@ TEST(ZanposCall, PrintsEachResultInTheDefaultTextForm) {
         std::string out;
     };
     const Case cases[] = {
-        {{"--version"}, "2-11-0\n"},
         {{"call", "ZAN_POS.clsClub", "mtdGetMachineName"}, hostName() + "\n"},
         {{"call", "ZAN_POS.clsOctopus", "mtdErrDesc", "100048"}, "Insufficient fund\n"},
         {{"call", "ZAN_POS.clsOctopus", "mtdErrDesc", "4711"}, "Unknown Error\n"},
@@ -96,7 +95,9 @@ TEST(ZanposCall, JsonLinesMaskSecretArguments) {
     EXPECT_EQ(r.exitCode, 1);  // the last call has one argument too many
     EXPECT_EQ(r.out,
               "{\"result\": false, \"args\": [\"***\"]}\n"
-              "{\"result\": \"Insufficient fund\", \"args\": [\"100048\"]}\n");
+              "{\"result\": \"Insufficient fund\", \"args\": [\"100048\"]}\n"
+              "{\"error\":{\"description\":\"Wrong number of arguments or invalid property assignment: "
+              "mtdAuthorise\",\"number\":450,\"source\":\"ZAN_POS\"}}\n");
     EXPECT_EQ(r.err.find(secret), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find(secret), std::string::npos) << r.out;
 }

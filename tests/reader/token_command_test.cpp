@@ -115,9 +115,9 @@ TEST_F(TokenCommand, MissingInputOrSetUpGivesAClearFailure) {
         {"access", "", 1, "KeyFile is not set"},
         {"passphrase", "", 1, "no pass phrase"},
         {"passphrase", "\n", 1, "empty pass phrase"},
-        {"", "", 2, "usage"},
-        {"init extra", "", 2, "usage"},
-        {"decrypt", "", 2, "unknown command"},
+        {"", "", 2, "ACTION is required"},
+        {"init extra", "", 2, "extra"},
+        {"decrypt", "", 2, "decrypt"},
     };
     for (const auto& c : beforeInit) {
         const test::ProcessResult r = zanpos(c.words, c.input);

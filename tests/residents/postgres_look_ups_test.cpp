@@ -161,10 +161,14 @@ TEST_F(PostgresLookUps, FailuresAnswerFalseInTimeAndKeepTheEarlierResult) {
         EXPECT_LT(took, std::chrono::seconds(kConnectTimeoutSeconds + 20));
         EXPECT_EQ(jsonResult(h), earlier);
     }
-    // Failures are answered, never shown to the operator nor logged.
+    // Failures are answered, never shown to the operator nor written to an
+    // activity log; only the diagnostics log has their reasons.
     EXPECT_TRUE(residents.env.dialogs->shown().empty());
     const fs::path logs = residents.env.drive.path("DOV/Log");
-    EXPECT_TRUE(!fs::exists(logs) || fs::is_empty(logs));
+    if (fs::exists(logs)) {
+        for (const auto& entry : fs::directory_iterator(logs))
+            EXPECT_EQ(entry.path().filename().string().rfind("zanpos-diagnostics-", 0), 0u) << entry.path();
+    }
 }
 
 TEST_F(PostgresLookUps, AProcedureRunningPastItsTimeOutIsStopped) {
