@@ -15,7 +15,6 @@
 #include <stdexcept>
 
 #include "frame/registry.h"
-#include "platform/password_cipher.h"
 #include "transfer/servers.h"
 
 extern char** environ;
@@ -26,7 +25,6 @@ namespace fs = std::filesystem;
 using zan_pos::Variant;
 
 constexpr std::size_t kFileSize = 64u << 20;
-constexpr std::uint32_t kTokenIterations = 1000;
 
 // Runs the curl command line; throws when it fails.
 void curl(std::vector<std::string> args) {
@@ -41,8 +39,25 @@ void curl(std::vector<std::string> args) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("curl failed");
 }
 
+// Runs zanpos with `input` on its standard input; its standard output.
+std::string zanpos(const std::vector<std::string>& words, const std::string& input, const fs::path& scratch) {
+    const fs::path in = scratch / "zanpos.in";
+    const fs::path out = scratch / "zanpos.out";
+    zan_pos::test::writeFile(in, input + "\n");
+    std::string command = "'" + std::string(ZAN_POS_BENCH_ZANPOS) + "'";
+    for (const auto& w : words) command += " " + w;
+    command += " < '" + in.string() + "' > '" + out.string() + "'";
+    const int rc = std::system(command.c_str());
+    fs::remove(in);
+    if (rc != 0) throw std::runtime_error("zanpos failed: " + command);
+    std::string text = zan_pos::test::readFile(out);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
 // The servers, a drive C with the working folders and access settings, and
-// the 64 MiB file, made once for the whole run.
+// the 64 MiB file, made once for the whole run. The password token is made
+// by `zanpos token` as a user makes it (its full key derivation cost).
 struct World {
     zan_pos::test::ScratchFolder drive{"zan_pos_bench_drive_"};
     std::unique_ptr<zan_pos::test::FtpServer> ftp;
@@ -57,13 +72,10 @@ struct World {
         http = std::make_unique<zan_pos::test::HttpServer>();
         const fs::path dov = drive.path() / "DOV";
         for (const char* f : {"Upload", "Download", "Log", "ZAN_POS"}) fs::create_directories(dov / f);
-        const std::string keyPassword = zan_pos::platform::randomToken(32);
-        zan_pos::test::writeFile(dov / "ZAN_POS" / "access.key", keyPassword + "\n");
-        fs::permissions(dov / "ZAN_POS" / "access.key", fs::perms::owner_read | fs::perms::owner_write);
         zan_pos::test::writeFile(dov / "ZAN_POS" / "setting.ini",
-                                 "[ACCESS]\nKeyFile=C:\\DOV\\ZAN_POS\\access.key\n"
                                  "[OCTOPUS_FILE]\nRWLUPLOAD=C:\\DOV\\Upload\nRWLDOWNLOAD=C:\\DOV\\Download\n");
-        token = zan_pos::platform::PasswordCipher::encrypt(http->password(), keyPassword, kTokenIterations);
+        zanpos({"token", "init"}, "", drive.path());
+        token = zanpos({"token", "encrypt"}, http->password(), drive.path());
         localFile = dov / "Upload" / "XF.DAT";
         zan_pos::test::writeFile(localFile, zan_pos::test::randomBytes(kFileSize));
         zan_pos::test::writeFile(ftp->root() / "big.bin", zan_pos::test::readFile(localFile));

@@ -217,7 +217,7 @@ bool HttpRequest::send(const Sink& sink, const std::filesystem::path& body) {
     if (s.currentSchemes) s.offeredSchemes = s.currentSchemes;
     if (rc != CURLE_OK) {
         error_.code = static_cast<int>(rc);
-        error_.message = curl::scrub(s.sinkRefused ? "The response could not be stored" : s.easy.explain(rc), s.password);
+        error_.message = s.sinkRefused ? "The response could not be stored" : s.easy.explain(rc);
         return false;
     }
     long code = 0;
