@@ -163,6 +163,7 @@ bool HttpRequest::send(const Sink& sink, const std::filesystem::path& body) {
     if (usesProxy(s.url)) {
         const std::string proxy = s.proxy.find("://") == std::string::npos ? "http://" + s.proxy : s.proxy;
         curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+        curl_easy_setopt(h, CURLOPT_NOPROXY, "");  // the bypass list above decides, not the environment
     } else {
         curl_easy_setopt(h, CURLOPT_PROXY, "");  // direct, whatever the environment says
     }

@@ -191,7 +191,8 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& what, const Handle& h) const {
-        throw DatabaseError(maskSecret(what + " (" + shown_ + "): " + diagnostics(h), password_.text));
+        // Only the driver's words can echo the password; ours never hold it.
+        throw DatabaseError(what + " (" + shown_ + "): " + maskSecret(diagnostics(h), password_.text));
     }
 
     static std::shared_ptr<RecordSet> emptyResult() {

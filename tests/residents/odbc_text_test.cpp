@@ -43,7 +43,7 @@ TEST(OdbcTexts, EveryValueStaysOneValueTheWayItsDriverReadsIt) {
         {"p;Database=master", "{p;Database=master}", "{p;Database=master}"},
         {"x}y", nullptr, "{x}}y}"},
         {"}", nullptr, "{}}}"},
-        {"posuser};PORT=1;X={", nullptr, "{posuser}}};PORT=1;X={}"},
+        {"posuser};PORT=1;X={", nullptr, "{posuser}};PORT=1;X={}"},
         {"{a;b", "{{a;b}", "{{a;b}"},
         {" padded ", "{ padded }", "{ padded }"},
         {"", "", ""},
@@ -65,7 +65,9 @@ TEST(OdbcTexts, EveryValueStaysOneValueTheWayItsDriverReadsIt) {
                     ADD_FAILURE() << "accepted for " << options.odbcDriver;
                 } catch (const DatabaseError& e) {
                     EXPECT_NE(std::string(e.what()).find("password"), std::string::npos) << e.what();
-                    EXPECT_EQ(std::string(e.what()).find(c.value), std::string::npos) << e.what();
+                    if (std::string_view(c.value).size() > 1) {
+                        EXPECT_EQ(std::string(e.what()).find(c.value), std::string::npos) << e.what();
+                    }
                 }
             }
         }

@@ -197,7 +197,6 @@ TEST_F(WebTransferTest, ATokenCostsOneKeyDerivationForTheWholeProcess) {
     EXPECT_EQ(platform::PasswordCipher::keyDerivations() - before, 1u);
 
     // A key file with another password is not served by the kept key.
-    test::configureAccess(env.drive, kFolders);
     env.drive.writeFile(test::kKeyFileRelative, "another key file password\n");
     fs::permissions(env.drive.path(test::kKeyFileRelative), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_FALSE(getWebFile(server.url("/dl"), "X"));
