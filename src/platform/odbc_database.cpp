@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/odbc_text.h"
 #include "frame/text.h"
+#include "platform/odbc_text.h"
 #include "platform/password_cipher.h"
 
 namespace zan_pos::platform {
