@@ -112,6 +112,7 @@ void setBytes(benchmark::State& state) {
 
 // Each iteration logs in afresh, as each curl command does.
 void FtpUploadOurs(benchmark::State& state) {
+    world();  // made once, outside any timing
     std::int64_t events = 0;
     for (auto _ : state) {
         auto ftp = openFtp(events);
@@ -123,11 +124,13 @@ void FtpUploadOurs(benchmark::State& state) {
 }
 
 void FtpUploadCurl(benchmark::State& state) {
+    world();  // made once, outside any timing
     for (auto _ : state) curl({"-u", world().credentials(false), "-T", world().localFile.string(), world().ftpUrl("up.bin")});
     setBytes(state);
 }
 
 void FtpDownloadOurs(benchmark::State& state) {
+    world();  // made once, outside any timing
     std::int64_t events = 0;
     const fs::path target = world().drive.path() / "ftp-ours.bin";
     for (auto _ : state) {
@@ -140,12 +143,14 @@ void FtpDownloadOurs(benchmark::State& state) {
 }
 
 void FtpDownloadCurl(benchmark::State& state) {
+    world();  // made once, outside any timing
     const fs::path target = world().drive.path() / "ftp-curl.bin";
     for (auto _ : state) curl({"-u", world().credentials(false), "-o", target.string(), world().ftpUrl("big.bin")});
     setBytes(state);
 }
 
 void WebGetOurs(benchmark::State& state) {
+    world();  // made once, outside any timing
     auto octopus = zan_pos::createObject("ZAN_POS.clsOctopus");
     auto& w = world();
     for (auto _ : state) {
@@ -158,6 +163,7 @@ void WebGetOurs(benchmark::State& state) {
 // The listing request alone: the part of a web download that the file-only
 // peer does not make.
 void WebListingOurs(benchmark::State& state) {
+    world();  // made once, outside any timing
     auto octopus = zan_pos::createObject("ZAN_POS.clsOctopus");
     auto& w = world();
     for (auto _ : state) {
@@ -168,11 +174,13 @@ void WebListingOurs(benchmark::State& state) {
 }
 
 void WebListingCurl(benchmark::State& state) {
+    world();  // made once, outside any timing
     auto& w = world();
     for (auto _ : state) curl({"-u", w.credentials(true), "-o", "/dev/null", w.http->url("/dl")});
 }
 
 void WebGetCurl(benchmark::State& state) {
+    world();  // made once, outside any timing
     auto& w = world();
     const fs::path target = w.drive.path() / "web-curl.bin";
     for (auto _ : state) curl({"-u", w.credentials(true), "-o", target.string(), w.http->url("/dl/X.1-1")});
@@ -180,6 +188,7 @@ void WebGetCurl(benchmark::State& state) {
 }
 
 void WebPutOurs(benchmark::State& state) {
+    world();  // made once, outside any timing
     auto octopus = zan_pos::createObject("ZAN_POS.clsOctopus");
     auto& w = world();
     for (auto _ : state) {
@@ -191,6 +200,7 @@ void WebPutOurs(benchmark::State& state) {
 }
 
 void WebPutCurl(benchmark::State& state) {
+    world();  // made once, outside any timing
     auto& w = world();
     for (auto _ : state) curl({"-u", w.credentials(true), "-T", w.localFile.string(), w.http->url("/in/XF.DAT")});
     setBytes(state);
