@@ -15,7 +15,6 @@
 #include <stdexcept>
 
 #include "frame/registry.h"
-#include "platform/password_cipher.h"
 #include "transfer/servers.h"
 
 extern char** environ;
@@ -26,7 +25,6 @@ namespace fs = std::filesystem;
 using zan_pos::Variant;
 
 constexpr std::size_t kFileSize = 64u << 20;
-constexpr std::uint32_t kTokenIterations = 1000;
 
 // Runs the curl command line; throws when it fails.
 void curl(std::vector<std::string> args) {
@@ -41,8 +39,25 @@ void curl(std::vector<std::string> args) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("curl failed");
 }
 
+// Runs zanpos with `input` on its standard input; its standard output.
+std::string zanpos(const std::vector<std::string>& words, const std::string& input, const fs::path& scratch) {
+    const fs::path in = scratch / "zanpos.in";
+    const fs::path out = scratch / "zanpos.out";
+    zan_pos::test::writeFile(in, input + "\n");
+    std::string command = "'" + std::string(ZAN_POS_BENCH_ZANPOS) + "'";
+    for (const auto& w : words) command += " " + w;
+    command += " < '" + in.string() + "' > '" + out.string() + "'";
+    const int rc = std::system(command.c_str());
+    fs::remove(in);
+    if (rc != 0) throw std::runtime_error("zanpos failed: " + command);
+    std::string text = zan_pos::test::readFile(out);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
 // The servers, a drive C with the working folders and access settings, and
-// the 64 MiB file, made once for the whole run.
+// the 64 MiB file, made once for the whole run. The password token is made
+// by `zanpos token` as a user makes it (its full key derivation cost).
 struct World {
     zan_pos::test::ScratchFolder drive{"zan_pos_bench_drive_"};
     std::unique_ptr<zan_pos::test::FtpServer> ftp;
@@ -57,13 +72,10 @@ struct World {
         http = std::make_unique<zan_pos::test::HttpServer>();
         const fs::path dov = drive.path() / "DOV";
         for (const char* f : {"Upload", "Download", "Log", "ZAN_POS"}) fs::create_directories(dov / f);
-        const std::string keyPassword = zan_pos::platform::randomToken(32);
-        zan_pos::test::writeFile(dov / "ZAN_POS" / "access.key", keyPassword + "\n");
-        fs::permissions(dov / "ZAN_POS" / "access.key", fs::perms::owner_read | fs::perms::owner_write);
         zan_pos::test::writeFile(dov / "ZAN_POS" / "setting.ini",
-                                 "[ACCESS]\nKeyFile=C:\\DOV\\ZAN_POS\\access.key\n"
                                  "[OCTOPUS_FILE]\nRWLUPLOAD=C:\\DOV\\Upload\nRWLDOWNLOAD=C:\\DOV\\Download\n");
-        token = zan_pos::platform::PasswordCipher::encrypt(http->password(), keyPassword, kTokenIterations);
+        zanpos({"token", "init"}, "", drive.path());
+        token = zanpos({"token", "encrypt"}, http->password(), drive.path());
         localFile = dov / "Upload" / "XF.DAT";
         zan_pos::test::writeFile(localFile, zan_pos::test::randomBytes(kFileSize));
         zan_pos::test::writeFile(ftp->root() / "big.bin", zan_pos::test::readFile(localFile));
@@ -100,6 +112,7 @@ void setBytes(benchmark::State& state) {
 
 // Each iteration logs in afresh, as each curl command does.
 void FtpUploadOurs(benchmark::State& state) {
+    world();  // made once, outside any timing
     std::int64_t events = 0;
     for (auto _ : state) {
         auto ftp = openFtp(events);
@@ -111,11 +124,13 @@ void FtpUploadOurs(benchmark::State& state) {
 }
 
 void FtpUploadCurl(benchmark::State& state) {
+    world();  // made once, outside any timing
     for (auto _ : state) curl({"-u", world().credentials(false), "-T", world().localFile.string(), world().ftpUrl("up.bin")});
     setBytes(state);
 }
 
 void FtpDownloadOurs(benchmark::State& state) {
+    world();  // made once, outside any timing
     std::int64_t events = 0;
     const fs::path target = world().drive.path() / "ftp-ours.bin";
     for (auto _ : state) {
@@ -128,12 +143,14 @@ void FtpDownloadOurs(benchmark::State& state) {
 }
 
 void FtpDownloadCurl(benchmark::State& state) {
+    world();  // made once, outside any timing
     const fs::path target = world().drive.path() / "ftp-curl.bin";
     for (auto _ : state) curl({"-u", world().credentials(false), "-o", target.string(), world().ftpUrl("big.bin")});
     setBytes(state);
 }
 
 void WebGetOurs(benchmark::State& state) {
+    world();  // made once, outside any timing
     auto octopus = zan_pos::createObject("ZAN_POS.clsOctopus");
     auto& w = world();
     for (auto _ : state) {
@@ -146,6 +163,7 @@ void WebGetOurs(benchmark::State& state) {
 // The listing request alone: the part of a web download that the file-only
 // peer does not make.
 void WebListingOurs(benchmark::State& state) {
+    world();  // made once, outside any timing
     auto octopus = zan_pos::createObject("ZAN_POS.clsOctopus");
     auto& w = world();
     for (auto _ : state) {
@@ -156,11 +174,13 @@ void WebListingOurs(benchmark::State& state) {
 }
 
 void WebListingCurl(benchmark::State& state) {
+    world();  // made once, outside any timing
     auto& w = world();
     for (auto _ : state) curl({"-u", w.credentials(true), "-o", "/dev/null", w.http->url("/dl")});
 }
 
 void WebGetCurl(benchmark::State& state) {
+    world();  // made once, outside any timing
     auto& w = world();
     const fs::path target = w.drive.path() / "web-curl.bin";
     for (auto _ : state) curl({"-u", w.credentials(true), "-o", target.string(), w.http->url("/dl/X.1-1")});
@@ -168,6 +188,7 @@ void WebGetCurl(benchmark::State& state) {
 }
 
 void WebPutOurs(benchmark::State& state) {
+    world();  // made once, outside any timing
     auto octopus = zan_pos::createObject("ZAN_POS.clsOctopus");
     auto& w = world();
     for (auto _ : state) {
@@ -179,6 +200,7 @@ void WebPutOurs(benchmark::State& state) {
 }
 
 void WebPutCurl(benchmark::State& state) {
+    world();  // made once, outside any timing
     auto& w = world();
     for (auto _ : state) curl({"-u", w.credentials(true), "-T", w.localFile.string(), w.http->url("/in/XF.DAT")});
     setBytes(state);

@@ -33,10 +33,6 @@ private:
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 };
 
-// `text` with every occurrence of `secret` replaced, so a password that a
-// peer echoed never reaches an error text.
-std::string scrub(std::string text, std::string_view secret);
-
 // A URL path segment with everything but unreserved characters escaped.
 std::string escapeSegment(std::string_view segment);
 

@@ -1,7 +1,7 @@
 #include "platform/database.h"
 
 #include <charconv>
-#include <ctime>
+#include <cstdio>
 #include <limits>
 
 #include "platform/odbc_database.h"
@@ -40,16 +40,13 @@ Variant wholeNumberValue(std::int64_t n) {
 }
 
 Variant dateTimeValue(int year, int month, int day, int hour, int minute, int second) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    const std::time_t t = std::mktime(&tm);
-    return Variant(Date::fromSeconds(static_cast<std::int64_t>(t)));
+    const std::optional<Date> date = localDateTime(year, month, day, hour, minute, second);
+    if (!date) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+        throw DatabaseError(std::string("not a real date: ") + text);
+    }
+    return Variant(*date);
 }
 
 namespace {
@@ -86,7 +83,6 @@ bool parseIsoDateTime(std::string_view text, Variant& out) {
         }
         if (rest != text.size()) return false;
     }
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59) return false;
     out = dateTimeValue(y, mo, d, h, mi, s);
     return true;
 }

@@ -88,9 +88,12 @@ std::string maskSecret(std::string text, std::string_view secret);
 // integer).
 Variant wholeNumberValue(std::int64_t n);
 // A date and time of day as the database holds it, read as local time.
+// Throws DatabaseError for parts that name no real day (2023-02-30) or lie
+// outside the years 1 to 9999: such a value is never rolled over.
 Variant dateTimeValue(int year, int month, int day, int hour, int minute, int second);
-// "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS[.fff]]" (or with "T"); false for
-// anything else.
+// "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS[.fff]]" (or with "T"); false for text
+// of any other form, DatabaseError (as above) for text of this form that
+// names no real date.
 bool parseIsoDateTime(std::string_view text, Variant& out);
 
 }  // namespace zan_pos::platform

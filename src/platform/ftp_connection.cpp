@@ -223,14 +223,41 @@ size_t onReply(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+struct DataTarget {
+    const FtpConnection::Sink* sink;
+    std::string* collect;
+    bool overLimit = false;
+};
+
 size_t onData(char* data, size_t size, size_t count, void* user) {
-    auto* r = static_cast<std::pair<const FtpConnection::Sink*, std::string*>*>(user);
+    auto* r = static_cast<DataTarget*>(user);
     const size_t n = size * count;
-    if (r->second) {
-        r->second->append(data, n);
+    if (r->collect) {
+        if (r->collect->size() + n > kMaxListingBytes) {
+            r->overLimit = true;
+            return 0;
+        }
+        r->collect->append(data, n);
         return n;
     }
-    return (*r->first)(data, n) ? n : 0;
+    return (*r->sink)(data, n) ? n : 0;
+}
+
+// The size a server announced for a download: the answer to SIZE ("213 N")
+// or the "(N bytes)" of the reply that opens the transfer.
+std::optional<std::int64_t> announcedSize(const std::vector<std::string>& replies) {
+    std::optional<std::int64_t> size;
+    for (const std::string& line : replies) {
+        if (line.rfind("213 ", 0) == 0) {
+            if (auto n = parseSize(trimBlanks(std::string_view(line).substr(4)))) size = n;
+        } else if (line.rfind("150", 0) == 0 || line.rfind("125", 0) == 0) {
+            const std::size_t open = line.rfind('(');
+            const std::size_t bytes = line.find(" bytes)", open == std::string::npos ? 0 : open);
+            if (open != std::string::npos && bytes != std::string::npos)
+                if (auto n = parseSize(std::string_view(line).substr(open + 1, bytes - open - 1))) size = n;
+        }
+    }
+    return size;
 }
 
 }  // namespace
@@ -245,6 +272,9 @@ bool FtpConnection::perform(Request& request) {
     curl_easy_setopt(h, CURLOPT_USERNAME, impl_->user.c_str());
     curl_easy_setopt(h, CURLOPT_PASSWORD, impl_->password.c_str());
     curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    // Always direct: a proxy named in the environment would carry the login
+    // to a third party (an HTTP proxy is handed the whole ftp:// URL).
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
     if (!impl_->passive) curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
     if (impl_->explicitTls) curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, request.ascii ? 1L : 0L);
@@ -256,7 +286,7 @@ bool FtpConnection::perform(Request& request) {
     if (request.nobody) curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     if (request.listCommand) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.listCommand);
 
-    std::pair<const Sink*, std::string*> dataTarget{request.sink, request.collect};
+    DataTarget dataTarget{request.sink, request.collect};
     if (request.sink || request.collect) {
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onData);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &dataTarget);
@@ -301,7 +331,9 @@ bool FtpConnection::perform(Request& request) {
         return true;
     }
     error_.code = static_cast<int>(rc);
-    std::string message = easy.explain(rc);
+    std::string message = dataTarget.overLimit ? "The listing is longer than " + std::to_string(kMaxListingBytes) +
+                                                     " bytes"
+                                               : easy.explain(rc);
     if (request.sourceFailure) {
         try {
             std::rethrow_exception(request.sourceFailure);
@@ -310,8 +342,8 @@ bool FtpConnection::perform(Request& request) {
         } catch (...) {
         }
     }
-    error_.message = curl::scrub(std::move(message), impl_->password);
-    error_.serverReply = isRefusal(impl_->lastReply) ? curl::scrub(impl_->lastReply, impl_->password) : "";
+    error_.message = std::move(message);
+    error_.serverReply = isRefusal(impl_->lastReply) ? impl_->lastReply : "";
     return false;
 }
 
@@ -369,11 +401,26 @@ bool FtpConnection::fileFacts(std::string_view remote, FtpEntry& entry) {
 
 bool FtpConnection::download(std::string_view remote, bool ascii, const Sink& sink) {
     if (!impl_) return fail("Not connected");
+    const std::string url = urlOf(absolutePath(remote), false);
+    // In ASCII type nothing announces the size of the file; its size in
+    // binary type is asked first, so a transfer cut short is still seen.
+    std::optional<std::int64_t> expected;
+    if (ascii) {
+        Request size;
+        size.url = url;
+        size.nobody = true;
+        if (perform(size)) expected = announcedSize(impl_->replyLines);
+    }
     Request r;
-    r.url = urlOf(absolutePath(remote), false);
+    r.url = url;
     r.ascii = ascii;
     r.sink = &sink;
-    return perform(r);
+    if (!perform(r)) return false;
+    if (!expected) expected = announcedSize(impl_->replyLines);
+    if (expected && transferred_ < *expected)
+        return fail("The transfer ended after " + std::to_string(transferred_) + " of " + std::to_string(*expected) +
+                    " bytes");
+    return true;
 }
 
 bool FtpConnection::upload(std::string_view remote, bool ascii, const Source& source) {

@@ -163,6 +163,7 @@ bool HttpRequest::send(const Sink& sink, const std::filesystem::path& body) {
     if (usesProxy(s.url)) {
         const std::string proxy = s.proxy.find("://") == std::string::npos ? "http://" + s.proxy : s.proxy;
         curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+        curl_easy_setopt(h, CURLOPT_NOPROXY, "");  // the bypass list above decides, not the environment
     } else {
         curl_easy_setopt(h, CURLOPT_PROXY, "");  // direct, whatever the environment says
     }
@@ -217,7 +218,7 @@ bool HttpRequest::send(const Sink& sink, const std::filesystem::path& body) {
     if (s.currentSchemes) s.offeredSchemes = s.currentSchemes;
     if (rc != CURLE_OK) {
         error_.code = static_cast<int>(rc);
-        error_.message = curl::scrub(s.sinkRefused ? "The response could not be stored" : s.easy.explain(rc), s.password);
+        error_.message = s.sinkRefused ? "The response could not be stored" : s.easy.explain(rc);
         return false;
     }
     long code = 0;

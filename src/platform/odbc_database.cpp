@@ -4,10 +4,13 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "frame/text.h"
 #include "platform/odbc_text.h"
 #include "platform/password_cipher.h"
 
@@ -80,6 +83,14 @@ std::string toUtf8(const SQLWCHAR* p, std::size_t n) {
     return out;
 }
 
+// A 4-byte real holds about 7 significant digits; the double read from
+// those digits shows what the column holds (0.1, not 0.100000001490116).
+double singleToDouble(float f) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7G", static_cast<double>(f));
+    return std::strtod(text, nullptr);
+}
+
 // ---- handles and diagnostics ----------------------------------------------
 
 class Handle {
@@ -112,14 +123,6 @@ std::string diagnostics(const Handle& h) {
         out += "[" + std::string(reinterpret_cast<char*>(state)) + "] " + reinterpret_cast<char*>(message);
     }
     return out.empty() ? "no detail from the driver" : out;
-}
-
-// The text form of an exact decimal, without the trailing zeros of its scale.
-std::string trimDecimal(std::string text) {
-    if (text.find('.') == std::string::npos) return text;
-    while (!text.empty() && text.back() == '0') text.pop_back();
-    if (!text.empty() && text.back() == '.') text.pop_back();
-    return text;
 }
 
 class OdbcDatabase final : public Database {
@@ -188,14 +191,15 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& what, const Handle& h) const {
-        throw DatabaseError(maskSecret(what + " (" + shown_ + "): " + diagnostics(h), password_.text));
+        // Only the driver's words can echo the password; ours never hold it.
+        throw DatabaseError(what + " (" + shown_ + "): " + maskSecret(diagnostics(h), password_.text));
     }
 
     static std::shared_ptr<RecordSet> emptyResult() {
         return std::make_shared<MemoryRecordSet>(std::vector<FieldDefinition>{}, std::vector<std::vector<Variant>>{});
     }
 
-    enum class Fetch { Text, Whole, Real, Decimal, DateTime, Bit, Binary };
+    enum class Fetch { Text, Whole, Single, Real, Decimal, DateTime, Bit, BitText, Binary };
 
     static Fetch fetchFor(SQLSMALLINT type) {
         switch (type) {
@@ -203,7 +207,7 @@ private:
             case SQL_SMALLINT:
             case SQL_INTEGER:
             case SQL_BIGINT: return Fetch::Whole;
-            case SQL_REAL:
+            case SQL_REAL: return Fetch::Single;
             case SQL_FLOAT:
             case SQL_DOUBLE: return Fetch::Real;
             case SQL_NUMERIC:
@@ -220,6 +224,19 @@ private:
         }
     }
 
+    // psqlODBC hands a boolean column over as the characters "1" and "0"
+    // (its type name stays "bool"); it is read as the truth value it is.
+    bool isTruthColumn(const Handle& stmt, SQLSMALLINT column, SQLSMALLINT type) const {
+        if (dialect_ != ServerDialect::PostgreSQL || type == SQL_BIT) return false;
+        SQLCHAR typeName[64] = {};
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLColAttribute(stmt.get(), static_cast<SQLUSMALLINT>(column), SQL_DESC_TYPE_NAME, typeName,
+                                           sizeof typeName, &length, nullptr)))
+            return false;
+        const std::string name = reinterpret_cast<char*>(typeName);
+        return name == "bool" || name == "boolean";
+    }
+
     std::shared_ptr<RecordSet> readRows(const Handle& stmt, SQLSMALLINT columns) const {
         std::vector<FieldDefinition> fields;
         std::vector<Fetch> fetches;
@@ -232,7 +249,7 @@ private:
                 fail("reading the columns", stmt);
             fields.push_back(FieldDefinition{toUtf8(name, std::min<std::size_t>(nameLength, 255)), ado::kTypeVariant, 0,
                                              ado::kFieldIsNullable});
-            fetches.push_back(fetchFor(type));
+            fetches.push_back(isTruthColumn(stmt, c, type) ? Fetch::BitText : fetchFor(type));
         }
         std::vector<std::vector<Variant>> rows;
         for (;;) {
@@ -262,9 +279,21 @@ private:
                 SQLBIGINT n = 0;
                 return readFixed(stmt, column, SQL_C_SBIGINT, n) ? wholeNumberValue(n) : Variant::null();
             }
+            case Fetch::Single: {
+                float f = 0;
+                return readFixed(stmt, column, SQL_C_FLOAT, f) ? Variant(singleToDouble(f)) : Variant::null();
+            }
             case Fetch::Real: {
                 double d = 0;
                 return readFixed(stmt, column, SQL_C_DOUBLE, d) ? Variant(d) : Variant::null();
+            }
+            case Fetch::BitText: {
+                const Variant v = readLong(stmt, column, SQL_C_WCHAR);
+                if (v.isNull()) return v;
+                const std::string t = toLowerAscii(trimBlanks(v.text()));
+                if (t == "1" || t == "t" || t == "true") return Variant(true);
+                if (t == "0" || t == "f" || t == "false") return Variant(false);
+                return v;
             }
             case Fetch::Bit: {
                 unsigned char b = 0;
@@ -278,7 +307,7 @@ private:
             case Fetch::Binary: return readLong(stmt, column, SQL_C_BINARY);
             case Fetch::Decimal: {
                 Variant v = readLong(stmt, column, SQL_C_WCHAR);
-                return v.isNull() ? v : Variant(trimDecimal(v.text()));
+                return v.isNull() ? v : Variant(decimalText(v.text()));
             }
             case Fetch::Text: return readLong(stmt, column, SQL_C_WCHAR);
         }

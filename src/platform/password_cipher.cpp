@@ -1,11 +1,13 @@
 #include "platform/password_cipher.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include "platform/paths.h"
@@ -110,9 +113,12 @@ void randomBytes(unsigned char* out, std::size_t n) {
     if (RAND_bytes(out, static_cast<int>(n)) != 1) throw std::runtime_error("random generator failed");
 }
 
+std::atomic<std::uint64_t> derivations{0};
+
 // False only when the crypto library itself fails.
 bool deriveKey(std::string_view password, const unsigned char* salt, std::size_t saltSize,
                std::uint32_t iterations, unsigned char* key, std::size_t keySize) {
+    derivations.fetch_add(1, std::memory_order_relaxed);
     return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt, static_cast<int>(saltSize),
                              static_cast<int>(iterations), EVP_sha256(), static_cast<int>(keySize), key) == 1;
 }
@@ -166,41 +172,155 @@ std::string PasswordCipher::encrypt(std::string_view plaintext, std::string_view
     return std::string(kPrefix) + base64Encode(token.data(), token.size(), kBase64, true);
 }
 
-std::optional<std::string> PasswordCipher::decrypt(std::string_view token, std::string_view password) {
-    if (token.size() > kMaxTokenText || token.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
-    const std::optional<Bytes> raw = base64Decode(token.substr(kPrefix.size()));
-    if (!raw || raw->size() < kMinTokenBytes) return std::nullopt;
+namespace {
 
-    const unsigned char* header = raw->data();
-    if (header[0] != kVersion) return std::nullopt;
+// A token taken apart; the parts are offsets into its raw bytes.
+struct OpenedToken {
+    Bytes raw;
     std::uint32_t iterations = 0;
-    for (int i = 0; i < 4; ++i) iterations = (iterations << 8) | header[1 + i];
-    if (!validIterations(iterations)) return std::nullopt;
+    std::size_t bodySize = 0;
+    const unsigned char* header() const { return raw.data(); }
+    const unsigned char* salt() const { return header() + kHeaderSize; }
+    const unsigned char* nonce() const { return salt() + kSaltSize; }
+    const unsigned char* body() const { return nonce() + kNonceSize; }
+    const unsigned char* tag() const { return body() + bodySize; }
+};
 
-    const unsigned char* salt = header + kHeaderSize;
-    const unsigned char* nonce = salt + kSaltSize;
-    const unsigned char* body = nonce + kNonceSize;
-    const std::size_t bodySize = raw->size() - kMinTokenBytes;
-    const unsigned char* tag = body + bodySize;
+std::optional<OpenedToken> parseToken(std::string_view token) {
+    if (token.size() > kMaxTokenText || token.substr(0, PasswordCipher::kPrefix.size()) != PasswordCipher::kPrefix)
+        return std::nullopt;
+    std::optional<Bytes> raw = base64Decode(token.substr(PasswordCipher::kPrefix.size()));
+    if (!raw || raw->size() < kMinTokenBytes) return std::nullopt;
+    OpenedToken t;
+    t.raw = std::move(*raw);
+    if (t.raw[0] != PasswordCipher::kVersion) return std::nullopt;
+    for (int i = 0; i < 4; ++i) t.iterations = (t.iterations << 8) | t.raw[1 + i];
+    if (!validIterations(t.iterations)) return std::nullopt;
+    t.bodySize = t.raw.size() - kMinTokenBytes;
+    return t;
+}
 
-    Wiped key(kKeySize);
-    if (!deriveKey(password, salt, kSaltSize, iterations, key.data(), key.size())) return std::nullopt;
-
-    Wiped plain(bodySize + 16);
+std::optional<std::string> decryptWithKey(const OpenedToken& t, const unsigned char* key) {
+    Wiped plain(t.bodySize + 16);
     CipherContext c;
     int len = 0, tail = 0;
     const bool ok =
         c.ctx && EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
         EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) == 1 &&
-        EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, key.data(), nonce) == 1 &&
-        EVP_DecryptUpdate(c.ctx, nullptr, &len, header, static_cast<int>(kHeaderSize + kSaltSize)) == 1 &&
-        EVP_DecryptUpdate(c.ctx, plain.data(), &len, body, static_cast<int>(bodySize)) == 1 &&
+        EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, key, t.nonce()) == 1 &&
+        EVP_DecryptUpdate(c.ctx, nullptr, &len, t.header(), static_cast<int>(kHeaderSize + kSaltSize)) == 1 &&
+        EVP_DecryptUpdate(c.ctx, plain.data(), &len, t.body(), static_cast<int>(t.bodySize)) == 1 &&
         EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize),
-                            const_cast<unsigned char*>(tag)) == 1 &&
+                            const_cast<unsigned char*>(t.tag())) == 1 &&
         EVP_DecryptFinal_ex(c.ctx, plain.data() + len, &tail) == 1;
     if (!ok) return std::nullopt;
     return std::string(reinterpret_cast<const char*>(plain.data()), static_cast<std::size_t>(len + tail));
 }
+
+// Keys derived in this process, so that a token costs its key derivation
+// once per process and not once per call. Held in memory only, never
+// written anywhere, wiped when they leave. An entry is found by where its
+// password came from (the key file), the token's salt and iteration count,
+// and serves only the same password: a keyed hash of the password, under a
+// key made afresh for each process, tells a changed key file apart.
+class DerivedKeyCache {
+public:
+    using Digest = std::array<unsigned char, 32>;
+
+    DerivedKeyCache() { randomBytes(fingerprintKey_.data(), fingerprintKey_.size()); }
+    ~DerivedKeyCache() {
+        for (Entry& e : entries_) e.wipe();
+        OPENSSL_cleanse(fingerprintKey_.data(), fingerprintKey_.size());
+    }
+
+    Digest fingerprint(std::string_view password) const {
+        Digest d{};
+        unsigned int size = 0;
+        if (!HMAC(EVP_sha256(), fingerprintKey_.data(), static_cast<int>(fingerprintKey_.size()),
+                  reinterpret_cast<const unsigned char*>(password.data()), password.size(), d.data(), &size))
+            throw std::runtime_error("key fingerprint failed");
+        return d;
+    }
+
+    bool find(std::string_view source, const OpenedToken& t, const Digest& fp, unsigned char* key) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const Entry& e : entries_) {
+            if (e.iterations == t.iterations && e.source == source &&
+                CRYPTO_memcmp(e.salt.data(), t.salt(), kSaltSize) == 0 &&
+                CRYPTO_memcmp(e.fingerprint.data(), fp.data(), fp.size()) == 0) {
+                std::memcpy(key, e.key.data(), kKeySize);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void store(std::string_view source, const OpenedToken& t, const Digest& fp, const unsigned char* key) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (entries_.size() >= kMaxEntries) {
+            entries_.front().wipe();
+            entries_.erase(entries_.begin());
+        }
+        Entry& e = entries_.emplace_back();
+        e.source = std::string(source);
+        std::memcpy(e.salt.data(), t.salt(), kSaltSize);
+        e.iterations = t.iterations;
+        e.fingerprint = fp;
+        std::memcpy(e.key.data(), key, kKeySize);
+    }
+
+private:
+    // Far more tokens than a workstation's settings hold.
+    static constexpr std::size_t kMaxEntries = 64;
+    struct Entry {
+        std::string source;
+        std::array<unsigned char, kSaltSize> salt{};
+        std::uint32_t iterations = 0;
+        Digest fingerprint{};
+        std::array<unsigned char, kKeySize> key{};
+        void wipe() {
+            OPENSSL_cleanse(key.data(), key.size());
+            OPENSSL_cleanse(fingerprint.data(), fingerprint.size());
+        }
+    };
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+    std::array<unsigned char, 32> fingerprintKey_{};
+};
+
+DerivedKeyCache& derivedKeys() {
+    static DerivedKeyCache cache;
+    return cache;
+}
+
+}  // namespace
+
+std::optional<std::string> PasswordCipher::decrypt(std::string_view token, std::string_view password) {
+    const std::optional<OpenedToken> t = parseToken(token);
+    if (!t) return std::nullopt;
+    Wiped key(kKeySize);
+    if (!deriveKey(password, t->salt(), kSaltSize, t->iterations, key.data(), key.size())) return std::nullopt;
+    return decryptWithKey(*t, key.data());
+}
+
+std::optional<std::string> PasswordCipher::decryptRemembered(std::string_view token, std::string_view password,
+                                                             std::string_view passwordSource) {
+    const std::optional<OpenedToken> t = parseToken(token);
+    if (!t) return std::nullopt;
+    DerivedKeyCache& cache = derivedKeys();
+    DerivedKeyCache::Digest fp = cache.fingerprint(password);
+    Wiped key(kKeySize);
+    const bool remembered = cache.find(passwordSource, *t, fp, key.data());
+    std::optional<std::string> plain;
+    if (remembered || deriveKey(password, t->salt(), kSaltSize, t->iterations, key.data(), key.size()))
+        plain = decryptWithKey(*t, key.data());
+    // Only a key that opened its token is kept.
+    if (plain && !remembered) cache.store(passwordSource, *t, fp, key.data());
+    OPENSSL_cleanse(fp.data(), fp.size());
+    return plain;
+}
+
+std::uint64_t PasswordCipher::keyDerivations() { return derivations.load(std::memory_order_relaxed); }
 
 // ---- pass-phrase hash --------------------------------------------------------
 
@@ -307,9 +427,15 @@ std::optional<std::string> AccessSecrets::decryptionPassword() {
 }
 
 std::optional<std::string> AccessSecrets::decrypt(std::string_view token) {
-    std::optional<std::string> password = decryptionPassword();
-    if (!password) return std::nullopt;
-    std::optional<std::string> plain = PasswordCipher::decrypt(token, *password);
+    const auto file = keyFilePath();
+    if (!file) return std::nullopt;
+    std::optional<std::string> password;
+    try {
+        password = readKeyFile(*file);
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
+    std::optional<std::string> plain = PasswordCipher::decryptRemembered(token, *password, file->string());
     wipeSecret(*password);
     return plain;
 }

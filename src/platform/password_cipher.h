@@ -39,6 +39,16 @@ public:
     // The plaintext; nullopt for a wrong password and for a token that is
     // malformed, truncated, tampered with or too costly.
     static std::optional<std::string> decrypt(std::string_view token, std::string_view password);
+
+    // As decrypt(), but the derived key is kept in memory for the rest of
+    // the process (never on disk), for tokens of the same salt under the
+    // same password from the same source (the key file's path): the costly
+    // key derivation runs once per token and process.
+    static std::optional<std::string> decryptRemembered(std::string_view token, std::string_view password,
+                                                        std::string_view passwordSource);
+
+    // How many key derivations this process has run (a diagnostic).
+    static std::uint64_t keyDerivations();
 };
 
 // A stored pass phrase: "zph1:" + iterations (decimal) + ":" + base64(salt)

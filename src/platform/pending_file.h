@@ -9,7 +9,9 @@ namespace zan_pos::platform {
 // target's folder, and only commit() puts it under the final name (flushed
 // to disk, renamed over an existing file). A pending file that is not
 // committed is removed, so a transfer cut off mid-way never leaves a file
-// that looks complete.
+// that looks complete. A process killed mid-way cannot remove its file; the
+// next pending file in the same folder removes such leftovers (a pending file
+// holds a lock on itself while it lives, so a running one is never taken).
 class PendingFile {
 public:
     // Throws std::system_error when the folder does not take a new file.
@@ -23,6 +25,9 @@ public:
     // Throws std::system_error when the file cannot be put in place.
     void commit();
     std::size_t written() const { return written_; }
+
+    // Removes the pending files in `folder` that no live transfer holds.
+    static void removeLeftovers(const std::filesystem::path& folder);
 
 private:
     std::filesystem::path target_;

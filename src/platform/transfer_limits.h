@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace zan_pos::platform {
@@ -13,8 +14,14 @@ struct TransferLimits {
     std::string caFile;               // certificates to trust for https/ftps; empty: the system store
 };
 
+// The longest remote file listing (web or FTP) a transfer reads: a listing
+// is a line of names, and one past this size is refused instead of filling
+// memory.
+inline constexpr std::size_t kMaxListingBytes = 8u << 20;
+
 // What went wrong in the last failed operation of a connection. Never holds
-// a password: texts are scrubbed of the credentials before they are kept.
+// a password: the credentials travel in their own options, never in a URL or
+// a command, so no text libcurl writes holds them.
 struct TransferError {
     int code = 0;             // the libcurl result code (0: none)
     std::string message;      // libcurl's explanation, with detail

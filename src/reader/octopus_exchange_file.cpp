@@ -12,6 +12,7 @@
 #include "frame/transfer_messages.h"
 #include "frame/trap.h"
 #include "frame/working_folders.h"
+#include "platform/http_request.h"
 #include "platform/paths.h"
 #include "platform/services.h"
 #include "reader/cls_octopus.h"
@@ -71,7 +72,9 @@ std::string clsOctopus::mtdGenXFile(const std::string& strRequestURL, const std:
         const std::string archiveFolder = uploadFolder + "\\" + archiveFolderName(stamp);
         for (const std::string& name : mtdListFiles(uploadFolder, false)) {
             if (name.empty()) continue;
-            if (!mtdPutWebFile(strRequestURL + "/" + name, strUsrName, strPwd, std::string(trimBlanks(name)))) {
+            // The name is one segment of the URL, whatever characters it holds.
+            const std::string url = strRequestURL + "/" + platform::escapeUrlSegment(name);
+            if (!mtdPutWebFile(url, strUsrName, strPwd, std::string(trimBlanks(name)))) {
                 mtdWriteLog(stamp, logcat::kFileTransfer, transfer_text::kPutFileFailedXFile);
                 mtdShowErrMsg(transfer_text::kUploadFailedCode, LangCode_, true, 0, "");
                 return {};

@@ -254,8 +254,9 @@ bool clsFTP::FTPDownloadFile(std::string& sLocal, std::string& sRemote) {
         recordFailure(step);
         return false;
     }
-    // A binary copy is complete only with every byte the listing announced.
-    if (!ascii() && received != total) {
+    // A binary copy is complete only with every byte the listing announced;
+    // one in ASCII type may differ in its line ends, but never falls short.
+    if (received < total || (!ascii() && received != total)) {
         recordError(kOwnError, step,
                     "The transfer ended after " + std::to_string(received) + " of " + std::to_string(total) + " bytes");
         return false;

@@ -13,16 +13,13 @@
 #include <vector>
 
 #include "frame/object.h"
+#include "transfer/ftp_transfer_types.h"
 
 namespace zan_pos {
 
 namespace platform {
 class FtpConnection;
 }
-
-// eFTPTransferTypes
-inline constexpr std::int32_t FTP_ASCII = 1;
-inline constexpr std::int32_t FTP_BINARY = 2;
 
 class clsFTP : public Object {
 public:

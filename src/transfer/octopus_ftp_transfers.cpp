@@ -11,6 +11,7 @@
 #include "platform/password_cipher.h"
 #include "platform/services.h"
 #include "reader/cls_octopus.h"
+#include "transfer/ftp_transfer_types.h"
 #include "transfer/server_names.h"
 
 namespace zan_pos {
@@ -22,7 +23,11 @@ constexpr std::string_view kFtpProgId = "ZAN_POS.clsFTP";
 // An FTP client logged in with a password decrypted for this call only.
 class FtpSession {
 public:
-    FtpSession() : ftp_(createObject(kFtpProgId)) {}
+    // Reader files are binary: they travel byte for byte.
+    FtpSession() : ftp_(createObject(kFtpProgId)) {
+        std::vector<Variant> type{Variant(FTP_BINARY)};
+        ftp_->invoke("SetTransferType", type);
+    }
 
     bool open(const std::string& server, const std::string& user, std::string& plainPassword) {
         std::vector<Variant> args{Variant(server), Variant(user), Variant(plainPassword)};

@@ -29,8 +29,6 @@ using platform::PendingFile;
 namespace {
 
 constexpr long kStatusOK = 200;
-// A file listing is a line of names; anything longer is not one.
-constexpr std::size_t kMaxListingBytes = 8u << 20;
 
 struct PlainPassword {
     std::string text;
@@ -62,16 +60,14 @@ bool download(const std::string& url, const std::string& user, const std::string
     return true;
 }
 
-}  // namespace
-
-bool clsOctopus::mtdGetLatestWebFileName(const std::string& strRequestURL, const std::string& strUsrName,
-                                         const std::string& strPwd, std::string& strFileName,
-                                         const std::string& strFileType) {
-    PlainPassword plain{mtdDecryptText(strPwd)};
+// The newest name of `type` in the listing at `url`; false as the listing
+// rules say. Raises for an entry of the type without a number.
+bool latestWebFileName(const std::string& url, const std::string& user, const std::string& plainPassword,
+                       std::string& fileName, const std::string& type) {
     std::string listing;
-    WebCall call{"GET", strRequestURL, strUsrName, &plain.text, {}};
+    WebCall call{"GET", url, user, &plainPassword, {}};
     const long status = runWebCall(call, [&](const char* d, std::size_t n) {
-        if (listing.size() + n > kMaxListingBytes) return false;
+        if (listing.size() + n > platform::kMaxListingBytes) return false;
         listing.append(d, n);
         return true;
     });
@@ -82,19 +78,28 @@ bool clsOctopus::mtdGetLatestWebFileName(const std::string& strRequestURL, const
     std::int32_t best = 0;
     std::int32_t last = 0;
     if (!entries.empty()) {
-        best = entryNumber(entries[0], strFileType);
+        best = entryNumber(entries[0], type);
         if (best != -1) bestName = std::string(entries[0]);
     }
     for (std::size_t i = 1; i < entries.size(); ++i) {
-        last = entryNumber(entries[i], strFileType);
+        last = entryNumber(entries[i], type);
         if (last > best) {
             best = last;
             bestName = std::string(entries[i]);
         }
     }
     if (best == -1 && last == -1) return false;
-    strFileName = bestName;
+    fileName = bestName;
     return true;
+}
+
+}  // namespace
+
+bool clsOctopus::mtdGetLatestWebFileName(const std::string& strRequestURL, const std::string& strUsrName,
+                                         const std::string& strPwd, std::string& strFileName,
+                                         const std::string& strFileType) {
+    PlainPassword plain{mtdDecryptText(strPwd)};
+    return latestWebFileName(strRequestURL, strUsrName, plain.text, strFileName, strFileType);
 }
 
 bool clsOctopus::mtdGetWebFile(const std::string& strRequestURL, const std::string& strUsrName,
@@ -102,11 +107,12 @@ bool clsOctopus::mtdGetWebFile(const std::string& strRequestURL, const std::stri
     enum class Outcome { Done, NotFound, Failed };
     const Outcome outcome = trapFailures(Outcome::Failed, [&] {
         const std::string folder = readSetting(setting::kOctopusFile, setting::kRwlDownload);
+        // One decryption serves the listing and the download.
+        PlainPassword plain{mtdDecryptText(strPwd)};
         std::string name;
-        if (!mtdGetLatestWebFileName(strRequestURL, strUsrName, strPwd, name, strFileType)) return Outcome::Failed;
+        if (!latestWebFileName(strRequestURL, strUsrName, plain.text, name, strFileType)) return Outcome::Failed;
         // A name from the server is used only when it stays in the folder.
         if (!isPlainFileName(name)) return Outcome::Failed;
-        PlainPassword plain{mtdDecryptText(strPwd)};
         long status = 0;
         if (!download(strRequestURL + "/" + platform::escapeUrlSegment(name), strUsrName, plain.text,
                       Paths::toHost(folder + "\\" + name), status))

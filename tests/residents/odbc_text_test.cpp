@@ -30,32 +30,68 @@ TEST(OdbcTexts, SqlServerConnectionAndCall) {
     EXPECT_EQ(odbcConnectionString(dsn, login), "DSN=Habitra;SERVER=SRV;PORT=1433;DATABASE=DB;UID=U;PWD=P;");
 }
 
-TEST(OdbcTexts, EveryValueStaysOneValue) {
+TEST(OdbcTexts, EveryValueStaysOneValueTheWayItsDriverReadsIt) {
+    DatabaseOptions microsoft = sqlServer();
+    microsoft.odbcDriver = "ODBC Driver 18 for SQL Server";
+    DatabaseOptions postgres = sqlServer();
+    postgres.odbcDriver = "PostgreSQL Unicode";
     const struct {
         const char* value;
-        const char* wrapped;
+        const char* braced;   // FreeTDS, psqlODBC and any driver not known here
+        const char* doubled;  // drivers that read "}}" as "}"
     } cases[] = {
-        {"p;Database=master", "{p;Database=master}"},
-        {"x}y", "{x}}y}"},
-        {"}", "{}}}"},
-        {"{a};b", "{{a}};b}"},
-        {" padded ", "{ padded }"},
-        {"", ""},
-        {"陳", "陳"},
-        {"plain.host-1", "plain.host-1"},
+        {"p;Database=master", "{p;Database=master}", "{p;Database=master}"},
+        {"x}y", nullptr, "{x}}y}"},
+        {"}", nullptr, "{}}}"},
+        {"posuser};PORT=1;X={", nullptr, "{posuser}};PORT=1;X={}"},
+        {"{a;b", "{{a;b}", "{{a;b}"},
+        {" padded ", "{ padded }", "{ padded }"},
+        {"", "", ""},
+        {"陳", "陳", "陳"},
+        {"plain.host-1", "plain.host-1", "plain.host-1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(odbcValue(c.value), c.wrapped);
         const DatabaseLogin login{c.value, c.value, c.value, c.value};
-        const std::string w = c.wrapped;
-        EXPECT_EQ(odbcConnectionString(sqlServer(), login),
-                  "DRIVER={FreeTDS};SERVER=" + w + ";DATABASE=" + w + ";UID=" + w + ";PWD=" + w + ";");
+        for (const DatabaseOptions& options : {sqlServer(), postgres}) {
+            if (c.braced) {
+                const std::string w = c.braced;
+                EXPECT_EQ(odbcConnectionString(options, login), "DRIVER={" + options.odbcDriver + "};SERVER=" + w +
+                                                                    ";DATABASE=" + w + ";UID=" + w + ";PWD=" + w + ";");
+            } else {
+                // Refused before anything is sent; the error names the field, not the value.
+                try {
+                    odbcConnectionString(options, DatabaseLogin{"SRV", "DB", "U", c.value});
+                    ADD_FAILURE() << "accepted for " << options.odbcDriver;
+                } catch (const DatabaseError& e) {
+                    EXPECT_NE(std::string(e.what()).find("password"), std::string::npos) << e.what();
+                    if (std::string_view(c.value).size() > 1) {
+                        EXPECT_EQ(std::string(e.what()).find(c.value), std::string::npos) << e.what();
+                    }
+                }
+            }
+        }
+        const std::string d = c.doubled;
+        EXPECT_EQ(odbcConnectionString(microsoft, login), "DRIVER={ODBC Driver 18 for SQL Server};SERVER=" + d +
+                                                              ";DATABASE=" + d + ";UID=" + d + ";PWD=" + d + ";");
     }
-    EXPECT_THROW(odbcValue(std::string("a\0b", 3)), DatabaseError);
+    EXPECT_THROW(odbcValue(std::string("a\0b", 3), BraceRule::DoubledClosingBrace, "password"), DatabaseError);
     DatabaseOptions badDriver = sqlServer();
     badDriver.odbcDriver = "x};PWD={y";
     EXPECT_THROW(odbcConnectionString(badDriver, DatabaseLogin{}), DatabaseError);
+    // A data source names its driver elsewhere: the careful rule.
+    DatabaseOptions dsn = microsoft;
+    dsn.odbcDsn = "Habitra";
+    EXPECT_THROW(odbcConnectionString(dsn, DatabaseLogin{"SRV", "DB", "U", "x}y"}), DatabaseError);
+}
+
+TEST(OdbcTexts, DecimalsInEveryFormADriverHandsThem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0.00", "0"},   {".00", "0"},      {".5", "0.5"},     {"-.5", "-0.5"}, {"+.5", "0.5"},
+        {"-0.00", "0"},  {"12.3400", "12.34"}, {"0012.5", "12.5"}, {"-12", "-12"}, {"100", "100"},
+        {"1.", "1"},     {"", ""},          {"abc", "abc"},
+    };
+    for (const auto& [given, shown] : cases) EXPECT_EQ(decimalText(given), shown) << given;
 }
 
 TEST(OdbcTexts, TheDialectComesFromTheReportedDbmsName) {

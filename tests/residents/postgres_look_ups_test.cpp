@@ -211,6 +211,23 @@ TEST_F(PostgresLookUps, ErrorTextsNeverHoldThePassword) {
     }
 }
 
+TEST_F(PostgresLookUps, ValuesReadAsOnEveryBackend) {
+    pg.sql("DROP FUNCTION \"sp_GetFloor\"");
+    pg.sql("CREATE FUNCTION \"sp_GetFloor\"(\"Portion\" text) RETURNS TABLE(\"Yes\" boolean, \"No\" boolean, "
+           "\"Tenth\" real, \"Third\" real, \"Zero\" numeric(10,2), \"Half\" numeric(10,2), \"Less\" numeric(10,2), "
+           "\"First\" timestamp, \"Last\" timestamp, \"LastDay\" date) LANGUAGE sql AS $$ SELECT true, false, "
+           "0.1::real, (1.0/3)::real, 0.00, 0.50, -0.50, '0001-01-01 00:00:00'::timestamp, "
+           "'9999-12-31 23:59:59'::timestamp, '9999-12-31'::date $$");
+    useServer(pg.port());
+    ObjectPtr h = habitraFor(PostgresServer::kDatabase, pg.password());
+    ASSERT_TRUE(lookUp(h, "mtdGetFloor", "B1"));
+    EXPECT_EQ(jsonResult(h),
+              "( {\"Records\": [\r\n"
+              R"({"Yes":"True","No":"False","Tenth":"0.1","Third":"0.3333333","Zero":"0","Half":"0.5","Less":"-0.5",)"
+              R"("First":"01/01/0001 00:00:00","Last":"31/12/9999 23:59:59","LastDay":"31/12/9999 00:00:00"})"
+              "\r\n], \"RecordCount\":\"1\" } )");
+}
+
 TEST_F(PostgresLookUps, APasswordWithConnectionStringCharactersIsOneValue) {
     useServer(pg.port());
     for (const std::string& password : {std::string("p;Database=master"), std::string("a=b;UID=postgres;{x")}) {

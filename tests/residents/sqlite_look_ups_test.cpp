@@ -71,6 +71,22 @@ TEST_F(SqliteLookUps, ValuesOfEveryKindKeepTheirText) {
                                         R"("Raw":"AB","Day":"2024-02-29"})"}));
 }
 
+TEST_F(SqliteLookUps, DatesFromTheFirstYearToTheLastAreExactAndAnImpossibleOneFails) {
+    residents.sqlite("CREATE TABLE days (at DATETIME); "
+                     "INSERT INTO days VALUES ('0001-01-01 00:00:00'), ('1676-12-31 23:59:59'), ('2263-01-01'), "
+                     "('9999-12-31 23:59:59'); "
+                     "UPDATE procedures SET body = 'SELECT at AS At FROM days WHERE @Portion = @Portion ORDER BY rowid' "
+                     "WHERE name = 'sp_GetFloor'");
+    ASSERT_TRUE(lookUp("mtdGetFloor", "B1"));
+    EXPECT_EQ(jsonResult(), recordList({R"({"At":"01/01/0001 00:00:00"})", R"({"At":"31/12/1676 23:59:59"})",
+                                        R"({"At":"01/01/2263 00:00:00"})", R"({"At":"31/12/9999 23:59:59"})"}));
+    const std::string before = jsonResult();
+    // 30 February is no day: the look-up fails rather than show 2 March.
+    residents.sqlite("INSERT INTO days VALUES ('2023-02-30')");
+    EXPECT_FALSE(lookUp("mtdGetFloor", "B1"));
+    EXPECT_EQ(jsonResult(), before);
+}
+
 TEST_F(SqliteLookUps, EachProcedureAnswersItsRows) {
     const std::string person1 =
         R"({"PersonID":"R0001","PersonEye":"E1001","NameEng":"Chan Tai Man","NameChi":"\u9673\u5927\u6587",)"

@@ -208,6 +208,34 @@ TEST_F(FtpClientTest, ADownloadCutOffHalfWayLeavesNoFile) {
         EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
 }
 
+TEST_F(FtpClientTest, AShortDownloadFailsInEitherTransferType) {
+    writeFile(server.root() / "half.cut", randomBytes(20000, 9));
+    for (const bool binary : {false, true}) {
+        ASSERT_TRUE(connect(binary));
+        for (const char* member : {"SimpleFTPGetFile", "FTPDownloadFile"}) {
+            writeFile(local("half.cut"), "the previous copy");
+            std::vector<Variant> args{Variant(local("half.cut").string()), Variant("half.cut")};
+            EXPECT_FALSE(ftp->invoke(member, args).toBool()) << member << " binary " << binary;
+            EXPECT_TRUE(readFile(local("half.cut")) == "the previous copy") << member << " binary " << binary;
+        }
+        call("CloseConnection");
+    }
+}
+
+TEST(FtpClientErrors, ErrorTextsAreWholeWhateverThePassword) {
+    test::TestEnvironment env;
+    const std::string closed = "127.0.0.1:" + std::to_string(test::freeLoopbackPort());
+    for (const std::string& password : {std::string("connect"), std::string("a"), std::string(300, 'p')}) {
+        ObjectPtr ftp = createObject("ZAN_POS.clsFTP");
+        std::vector<Variant> args{Variant(closed), Variant("reader"), Variant(password)};
+        EXPECT_FALSE(ftp->invoke("OpenConnection", args).toBool());
+        const std::string simple = ftp->getProperty("SimpleLastErrorMessage").toText();
+        EXPECT_NE(simple.find("Failed to connect to 127.0.0.1"), std::string::npos) << simple;
+        EXPECT_NE(simple.find("Couldn't connect to server"), std::string::npos) << simple;
+        EXPECT_EQ(simple.find("***"), std::string::npos) << simple;
+    }
+}
+
 TEST(FtpClientTimeouts, ASilentServerEndsTheCallAtTheTimeOut) {
     test::TestEnvironment env;
     env.drive.writeSettings("[TRANSFER]\nConnectTimeout=2\nStallTimeout=1\n");

@@ -92,6 +92,19 @@ TEST_F(ExchangeFileTest, AFailedUploadStopsTheRunAndLeavesTheRestInPlace) {
     EXPECT_NE(boxes().back().title.find("999999"), std::string::npos) << boxes().back().title;
 }
 
+TEST_F(ExchangeFileTest, EveryFileNameArrivesUnderItsOwnName) {
+    const std::vector<std::string> names{"X F.DAT", "X#1.DAT", "X?.DAT", "100%.DAT", "Caf\xc3\xa9.DAT"};
+    for (const auto& name : names) upload(name, "data of " + name);
+    ASSERT_FALSE(genXFile().empty());
+    for (const auto& name : names) {
+        EXPECT_EQ(readFile(server.root() / "xfile" / name), "data of " + name) << name;
+        EXPECT_TRUE(env.drive.exists("DOV/Upload/20-03-2026/" + name)) << name;
+    }
+    // Nothing arrived under another name.
+    EXPECT_EQ(std::distance(fs::directory_iterator(server.root() / "xfile"), fs::directory_iterator()),
+              static_cast<std::ptrdiff_t>(names.size()));
+}
+
 TEST_F(ExchangeFileTest, AReaderErrorIsLoggedAndShownAndNothingMoves) {
     upload("XF0001.DAT", "waiting");
     env.reader->queue("XFile", -1);

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+
+#include "platform/pending_file.h"
 
 #include "reader/octopus_fixture.h"
 #include "transfer/servers.h"
@@ -12,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FtpServer;
+using test::randomBytes;
 using test::readFile;
 using test::writeFile;
 
@@ -28,6 +34,12 @@ protected:
         args.emplace_back(folder);
         args.emplace_back(type);
         return object->invoke("mtdFTPDownloadFile", args).toBool();
+    }
+    bool upload(const std::string& local, const std::string& remote) {
+        auto args = login();
+        args.emplace_back(local);
+        args.emplace_back(remote);
+        return object->invoke("mtdFTPUploadFile", args).toBool();
     }
     std::vector<std::string> netLog() const { return env.drive.logLines("NET_"); }
     std::vector<std::string> downloads() const { return env.drive.names("DOV/Download"); }
@@ -86,6 +98,80 @@ TEST_F(ReaderFtpTest, AHostileListingNeverWritesOutsideTheDownloadFolder) {
     EXPECT_TRUE(downloads().empty());
     for (const auto& e : fs::recursive_directory_iterator(env.drive.root()))
         EXPECT_EQ(e.path().filename().string().find("evil"), std::string::npos) << e.path();
+}
+
+TEST_F(ReaderFtpTest, ReaderFilesTravelByteForByte) {
+    // Every byte value, CR and LF included, as binary reader files hold them.
+    const std::string content = randomBytes(300000, 3);
+    writeFile(server.root() / "out" / "CCHS.1-4", content);
+    ASSERT_TRUE(download("/out", "CCHS"));
+    EXPECT_TRUE(readFile(env.drive.path("DOV/Download/CCHS.1-4")) == content);
+
+    writeFile(env.drive.path("DOV/Upload/XF.DAT"), content);
+    ASSERT_TRUE(upload("C:\\DOV\\Upload\\XF.DAT", "XF.DAT"));
+    EXPECT_TRUE(readFile(server.root() / "XF.DAT") == content);
+}
+
+TEST_F(ReaderFtpTest, AShortDownloadFailsAndKeepsTheEarlierFiles) {
+    // The server sends half of the newest file and reports the transfer complete.
+    writeFile(server.root() / "out" / "CCHS.cut-9", randomBytes(300000, 4));
+    writeFile(env.drive.path("DOV/Download/CCHS.cut-9"), "the earlier good copy");
+    writeFile(env.drive.path("DOV/Download/CCHS.1-3"), "an older file");
+    EXPECT_FALSE(download("/out", "CCHS"));
+    EXPECT_EQ(readFile(env.drive.path("DOV/Download/CCHS.cut-9")), "the earlier good copy");
+    EXPECT_EQ(downloads(), (std::vector<std::string>{"CCHS.1-3", "CCHS.cut-9"}));
+    EXPECT_EQ(netLog(), std::vector<std::string>{"17/10/2011 23:59:59\tFile Transfer\tFTP Download Failed"});
+}
+
+TEST_F(ReaderFtpTest, ProxiesNamedInTheEnvironmentNeverSeeTheLogin) {
+    test::Proxy proxy;
+    const std::string url = "http://" + proxy.address();
+    test::ScopedEnvironment proxies({{"all_proxy", url}, {"ALL_PROXY", url}, {"ftp_proxy", url}, {"FTP_PROXY", url}});
+    writeFile(server.root() / "out" / "CCHS.1-1", "reader file");
+    EXPECT_TRUE(download("/out", "CCHS"));
+    writeFile(env.drive.path("DOV/Upload/XF.DAT"), "exchange");
+    EXPECT_TRUE(upload("C:\\DOV\\Upload\\XF.DAT", "XF.DAT"));
+    EXPECT_EQ(readFile(server.root() / "XF.DAT"), "exchange");
+    EXPECT_TRUE(proxy.carried().empty()) << proxy.carried().front();
+}
+
+TEST_F(ReaderFtpTest, TheNextDownloadRemovesWhatAKilledOneLeftBehind) {
+    const fs::path target = env.drive.path("DOV/Download/CCHS.1-1");
+    fs::create_directories(target.parent_path());
+    // A download killed part way: its process ends without cleaning up.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::PendingFile killed(target);
+        killed.write("half of a file", 14);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(downloads().size(), 1u);
+    // A download still running in this process keeps its file.
+    platform::PendingFile running(env.drive.path("DOV/Download/ABC.1-1"));
+
+    writeFile(server.root() / "out" / "CCHS.2-2", "reader file");
+    ASSERT_TRUE(download("/out", "CCHS"));
+    const auto left = downloads();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].find(".ABC.1-1.part"), 0u) << left[0];
+    EXPECT_EQ(left[1], "CCHS.2-2");
+}
+
+TEST_F(ReaderFtpTest, AnOversizedListingFailsCleanly) {
+    // About 12 MB of listing: far more names than any reader folder holds.
+    // The newest name is a real file: without a cap it would be fetched.
+    std::string names;
+    for (int i = 0; i < 150000; ++i)
+        names += "CCHS.an_entry_of_a_long_listing_" + std::to_string(i) + "-" + std::to_string(i) + "\n";
+    names += "CCHS.newest-999999\n";
+    writeFile(server.root() / "out" / ".listing", names);
+    writeFile(server.root() / "out" / "CCHS.newest-999999", "reader file");
+    EXPECT_FALSE(download("/out", "CCHS"));
+    EXPECT_TRUE(downloads().empty());
+    EXPECT_EQ(netLog(), std::vector<std::string>{"17/10/2011 23:59:59\tFile Transfer\tFTP Download Failed"});
 }
 
 }  // namespace

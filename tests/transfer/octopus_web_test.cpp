@@ -186,6 +186,27 @@ TEST_F(WebTransferTest, PutSendsTheUploadFileAndLogsAFailure) {
     EXPECT_EQ(log.find("not-the-password"), std::string::npos);
 }
 
+TEST_F(WebTransferTest, ATokenCostsOneKeyDerivationForTheWholeProcess) {
+    writeFile(server.root() / "dl" / "X.1-1", "reader file");
+    writeFile(env.drive.path("DOV/Upload/XF01.DAT"), "exchange");
+    const std::uint64_t before = platform::PasswordCipher::keyDerivations();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(getWebFile(server.url("/dl"), "X"));
+        ASSERT_TRUE(call("mtdPutWebFile", {Variant(server.url("/in/XF01.DAT")), Variant(server.user()), Variant(token),
+                                           Variant("XF01.DAT")})
+                        .toBool());
+        // Another instance of the class shares what the process derived.
+        object = createObject("ZAN_POS.clsOctopus");
+    }
+    EXPECT_EQ(platform::PasswordCipher::keyDerivations() - before, 1u);
+
+    // A key file with another password is not served by the kept key.
+    env.drive.writeFile(test::kKeyFileRelative, "another key file password\n");
+    fs::permissions(env.drive.path(test::kKeyFileRelative), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(getWebFile(server.url("/dl"), "X"));
+    EXPECT_EQ(platform::PasswordCipher::keyDerivations() - before, 2u);
+}
+
 TEST_F(WebTransferTest, ASilentServerEndsTheCallAtTheStallTimeOut) {
     configure("[TRANSFER]\nConnectTimeout=2\nStallTimeout=1\n");
     test::SilentServer silent;
@@ -214,6 +235,23 @@ TEST(WebTransferTls, TheServerCertificateIsCheckedAgainstTheTrustedOnes) {
     test::configureAccess(env.drive, "[TRANSFER]\nCAFile=" + server.certificate().string() + "\n");
     EXPECT_TRUE(setup());
     EXPECT_EQ(env.drive.readFile("DOV/setup.bin"), "installer");
+}
+
+TEST_F(WebTransferTest, ErrorTextsAreWholeWhateverThePassword) {
+    const std::string closed = "http://127.0.0.1:" + std::to_string(test::freeLoopbackPort()) + "/dl";
+    for (const std::string& password : {std::string("connect"), std::string("a"), std::string(300, 'p')}) {
+        std::vector<Variant> args{Variant(closed), Variant(server.user()), Variant(test::tokenFor(password)),
+                                  Variant(""), Variant("X")};
+        try {
+            object->invoke("mtdGetLatestWebFileName", args);
+            ADD_FAILURE() << "no error for a closed port";
+        } catch (const AutomationError& e) {
+            const std::string text = e.description();
+            EXPECT_NE(text.find("Failed to connect to 127.0.0.1"), std::string::npos) << text;
+            EXPECT_NE(text.find("Couldn't connect to server"), std::string::npos) << text;
+            EXPECT_EQ(text.find("***"), std::string::npos) << text;
+        }
+    }
 }
 
 TEST_F(WebTransferTest, WithoutAProxyEachRequestIsAChallengeThenOneAuthorisedSend) {
