@@ -43,13 +43,13 @@ void setModified(const std::filesystem::path& file, timespec when) {
 using StateTest = SimTest;
 
 TEST_F(StateTest, ASecondProcessSeesTheValueAndTheFaultsTheFirstLeft) {
-    useScenario(std::string(kCard) + "[FAULTS]\nPoll=100032,100016\n");
+    useScenario(std::string(kCard) + "[FAULTS]\nPoll=100032,-,100016\n");
     ASSERT_EQ(reader_->InitComm(0, 0), 0);
 
     const int child = inChildProcess([&] {
         if (reader_->InitComm(0, 0) != 0) return 1;
         if (poll(0).result != 100032) return 2;
-        if (deduct(700) != 4300) return 3;
+        if (poll(0).result != 5000 || deduct(700) != 4300) return 3;
         if (reader_->WriteID(99) != 0) return 4;
         return 0;
     });
@@ -65,8 +65,10 @@ TEST_F(StateTest, ASecondProcessSeesTheValueAndTheFaultsTheFirstLeft) {
 TEST_F(StateTest, ProcessesPayingAtTheSameTimeLoseNoPayment) {
     useScenario(kCard);
     constexpr int kPayments = 25;
+    // The children inherit the open port and the polled card.
+    ASSERT_EQ(reader_->InitComm(0, 0), 0);
+    ASSERT_EQ(poll(0).result, 5000);
     const auto payer = [&] {
-        if (reader_->InitComm(0, 0) != 0) return 1;
         for (int i = 0; i < kPayments; ++i)
             if (deduct(10) >= 100000) return 2;
         return 0;
@@ -106,6 +108,7 @@ TEST_F(StateTest, TheStateStartsAfreshOnlyWhenTheScenarioIsNewer) {
         const std::filesystem::path scenario = drive_.path(relative);
         scenario_.set(scenario.string());
         ASSERT_EQ(reader_->InitComm(0, 0), 0);
+        ASSERT_EQ(poll(0).result, 5000);
         ASSERT_EQ(deduct(1000), 4000);
 
         setModified(scenario, base);
@@ -117,6 +120,7 @@ TEST_F(StateTest, TheStateStartsAfreshOnlyWhenTheScenarioIsNewer) {
 TEST_F(StateTest, AnEditedScenarioIsReadAgain) {
     useScenario(kCard);
     ASSERT_EQ(reader_->InitComm(0, 0), 0);
+    ASSERT_EQ(poll(0).result, 5000);
     ASSERT_EQ(deduct(1000), 4000);
 
     drive_.writeFile("card.ini", "[CARD]\nValue=7000\n[FAULTS]\nPoll=100016\n");
@@ -132,6 +136,7 @@ TEST_F(StateTest, AnEditedScenarioIsReadAgain) {
 TEST_F(StateTest, ADamagedStateFileStartsTheReaderAfresh) {
     useScenario(kCard);
     ASSERT_EQ(reader_->InitComm(0, 0), 0);
+    ASSERT_EQ(poll(0).result, 5000);
     ASSERT_EQ(deduct(1000), 4000);
     std::filesystem::resize_file(statePath(), 20);
 
@@ -148,6 +153,7 @@ TEST_F(StateTest, AStateThatCannotBeKeptOnDiskLivesInTheProcess) {
 
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(reader_->InitComm(0, 0), 0);
+    EXPECT_EQ(poll(0).result, 5000);
     EXPECT_EQ(deduct(1000), 4000);
     EXPECT_EQ(poll(0).result, 4000);
     const std::string warnings = ::testing::internal::GetCapturedStderr();
