@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <random>
 #include <string>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -12,16 +12,22 @@ namespace zan_pos::platform {
 
 namespace fs = std::filesystem;
 
+namespace {
+constexpr int kNameAttempts = 100;
+}  // namespace
+
 PendingFile::PendingFile(fs::path target) : target_(std::move(target)) {
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target_.filename().string() + ".part-XXXXXX")).string();
-    fd_ = ::mkstemp(pattern.data());
+    // A fresh name of our own, opened with the usual mode: the process's
+    // umask applies as it does to any new file, and nothing process-wide is
+    // changed on the way.
+    std::random_device random;
+    for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
+        temporary_ = folder / ("." + target_.filename().string() + ".part-" + std::to_string(random()));
+        fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
     if (fd_ < 0) throw std::system_error(errno, std::generic_category(), target_.string());
-    // mkstemp makes it private; a download gets the usual mode.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
-    temporary_ = pattern;
 }
 
 PendingFile::~PendingFile() {
