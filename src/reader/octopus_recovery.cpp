@@ -116,8 +116,8 @@ bool clsOctopus::mtdPollTxn100022(std::int16_t& intPollSubCom, std::int16_t& int
             if (lastAnswer == kCancelAnswer) {
                 const std::string_view category = strAction == logcat::kAddValue ? logcat::kAddValue : logcat::kDeduct;
                 logTransaction(now(), category,
-                            std::string(trimBlanks(str100022ErrCde)) + " " + mtdGetErrDesc(str100022ErrCde) + " (" +
-                                strUsrID + " pressed Cancel)");
+                               std::string(trimBlanks(str100022ErrCde)) + " " + mtdGetErrDesc(str100022ErrCde) +
+                                   " (" + strUsrID + " pressed Cancel)");
                 return false;
             }
         }
