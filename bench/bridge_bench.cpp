@@ -1,20 +1,47 @@
-// Round trip of a trivial member call through the web bridge (token check,
-// JSON request, call by name, JSON answer) against a bare request to a
-// "hello" handler of the same HTTP server library, on the same machine in
-// the same run. Both are POSTs of the same body over a kept-alive loopback
-// connection, so the difference is what the bridge adds.
+// The web bridge on this machine, client and bridge in one run:
+//  - a trivial member call through the bridge (token check, JSON request,
+//    call by name on a worker, JSON answer) against a bare request to a
+//    "hello" handler of the same server, both POSTs of the same body over a
+//    kept-alive loopback connection, so the difference is what the bridge
+//    adds;
+//  - calls per second of one page against 64 pages calling at once, each
+//    page on its own connection with its own session and object.
 
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "bridge/bridge.h"
+#include "bridge/http_client.h"
+#include "bridge/http_server.h"
 
 namespace {
+
+using zan_pos::test::Headers;
+using zan_pos::test::HttpClient;
+namespace http = boost::beast::http;
+
+constexpr const char* kHello = "{\"result\": \"hello\", \"args\": []}";
+
+// The same server, answering every request with a fixed body at once.
+class HelloHandler final : public zan_pos::bridge::RequestHandler {
+public:
+    void onRequest(zan_pos::bridge::Request, Respond respond) override {
+        zan_pos::bridge::Response r{http::status::ok, 11};
+        r.set(http::field::content_type, "application/json");
+        r.body() = kHello;
+        respond(std::move(r));
+    }
+    zan_pos::bridge::Response refusal(int status) override {
+        return zan_pos::bridge::Response{static_cast<http::status>(status), 11};
+    }
+    std::unique_ptr<zan_pos::bridge::Response> checkUpgrade(const zan_pos::bridge::Request&) override {
+        return std::make_unique<zan_pos::bridge::Response>(http::status::not_found, 11);
+    }
+    void onUpgrade(boost::beast::tcp_stream, zan_pos::bridge::Request, zan_pos::bridge::ConnectionRegistry::Slot) override {}
+};
 
 struct Servers {
     Servers() {
@@ -23,42 +50,33 @@ struct Servers {
         options.log = [](std::string_view) {};
         bridge = std::make_unique<zan_pos::bridge::Bridge>(options);
         bridge->start();
-
-        // The same server settings as the bridge's.
-        hello.new_task_queue = [threads = options.threads] { return new httplib::ThreadPool(threads); };
-        hello.set_tcp_nodelay(true);
-        hello.set_keep_alive_max_count(100000);
-        hello.Post("/hello", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("{\"result\": \"hello\", \"args\": []}", "application/json");
-        });
-        helloPort = hello.bind_to_any_port("127.0.0.1");
-        helloThread = std::thread([this] { hello.listen_after_bind(); });
-        while (!hello.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-
-        httplib::Client c("127.0.0.1", bridge->port());
-        const httplib::Headers h{{"Authorization", "Bearer " + bridge->token()}};
-        auto s = c.Post("/api/session", h, "{}", "application/json");
-        if (!s || s->status != 200) throw std::runtime_error("no session");
-        const std::string session = s->body.substr(s->body.find("s-"), 18);
-        auto o = c.Post("/api/create", h, R"({"session": ")" + session + R"(", "progId": "ZAN_POS.clsClub"})",
-                        "application/json");
-        if (!o || o->status != 200) throw std::runtime_error("no object");
-        const std::string object = o->body.substr(o->body.find("o-"), 18);
-        body = R"({"object": ")" + object + R"(", "member": "mtdGetMachineName", "args": []})";
-        headers = h;
+        zan_pos::bridge::ServerLimits limits;
+        limits.ioThreads = options.ioThreads;
+        hello = std::make_unique<zan_pos::bridge::HttpServer>(limits, helloHandler);
+        helloPort = hello->start(0);
+        headers = {{"Authorization", "Bearer " + bridge->token()}};
     }
     ~Servers() {
-        hello.stop();
-        helloThread.join();
+        hello->stop();
         bridge->stop();
     }
 
+    // A page: its session and a clsClub to call; the body of the call.
+    std::string page(HttpClient& client) const {
+        const auto s = client.Post("/api/session", headers, "{}");
+        if (!s || s->status != 200) throw std::runtime_error("no session");
+        const auto o = client.Post("/api/create", headers,
+                                   nlohmann::json{{"session", s->body["session"]}, {"progId", "ZAN_POS.clsClub"}}.dump());
+        if (!o || o->status != 200 || !o->body.contains("object")) throw std::runtime_error("no object");
+        return nlohmann::json{{"object", o->body["object"]}, {"member", "mtdGetMachineName"}, {"args", nlohmann::json::array()}}
+            .dump();
+    }
+
     std::unique_ptr<zan_pos::bridge::Bridge> bridge;
-    httplib::Server hello;
+    HelloHandler helloHandler;
+    std::unique_ptr<zan_pos::bridge::HttpServer> hello;
     int helloPort = 0;
-    std::thread helloThread;
-    std::string body;
-    httplib::Headers headers;
+    Headers headers;
 };
 
 Servers& servers() {
@@ -66,25 +84,46 @@ Servers& servers() {
     return s;
 }
 
-void roundTrips(benchmark::State& state, int port, const std::string& path) {
-    Servers& s = servers();
-    httplib::Client client("127.0.0.1", port);
-    client.set_keep_alive(true);
-    client.set_tcp_nodelay(true);
+void roundTrips(benchmark::State& state, int port, const std::string& path, const std::string& body) {
+    HttpClient client(port);
     for (auto _ : state) {
-        auto res = client.Post(path, s.headers, s.body, "application/json");
+        auto res = client.Post(path, servers().headers, body);
         if (!res || res->status != 200) {
             state.SkipWithError("request failed");
             break;
         }
-        benchmark::DoNotOptimize(res->body.data());
+        benchmark::DoNotOptimize(res->text.data());
     }
+    state.SetItemsProcessed(state.iterations());
 }
 
-void memberCall(benchmark::State& state) { roundTrips(state, servers().bridge->port(), "/api/call"); }
-void helloRequest(benchmark::State& state) { roundTrips(state, servers().helloPort, "/hello"); }
+void memberCall(benchmark::State& state) {
+    HttpClient setup(servers().bridge->port());
+    const std::string body = servers().page(setup);
+    roundTrips(state, servers().bridge->port(), "/api/call", body);
+}
+
+void helloRequest(benchmark::State& state) {
+    HttpClient setup(servers().bridge->port());
+    const std::string body = servers().page(setup);  // the same bytes on the wire
+    roundTrips(state, servers().helloPort, "/hello", body);
+}
+
+// Each thread is a page of its own.
+void pages(benchmark::State& state) {
+    HttpClient client(servers().bridge->port());
+    std::string body;
+    try {
+        body = servers().page(client);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    roundTrips(state, servers().bridge->port(), "/api/call", body);
+}
 
 }  // namespace
 
 BENCHMARK(memberCall)->Name("BridgeRoundTrip/ours")->UseRealTime();
 BENCHMARK(helloRequest)->Name("BridgeRoundTrip/hello")->UseRealTime();
+BENCHMARK(pages)->Name("BridgePages")->Threads(1)->Threads(64)->UseRealTime();

@@ -7,10 +7,11 @@
 
 namespace zan_pos::bridge {
 
-// Who may talk to the bridge: requests addressed to the loopback name it
+// Who may talk to the bridge: requests addressed to a loopback name it
 // listens on (a foreign Host is a page that rebound its name to us), coming
 // from an allowed origin when a browser names one, and, for the API, carrying
-// the token of this run.
+// the bridge's token. Origins are compared as browsers mean them: scheme and
+// host without regard to case, a default port the same as none.
 class AccessGuard {
 public:
     AccessGuard(std::string token, int port, std::vector<std::string> extraOrigins);
@@ -27,11 +28,16 @@ public:
     // The bridge's own page, "http://127.0.0.1:PORT".
     const std::string& ownOrigin() const { return allowed_.front(); }
     const std::vector<std::string>& allowedOrigins() const { return allowed_; }
+    // The token itself (the first message of a WebSocket carries it).
+    bool tokenMatches(std::string_view token) const;
 
     static bool isApiPath(std::string_view path);
+    // "HTTPS://Pos.Example:443/" -> "https://pos.example"
+    static std::string normaliseOrigin(std::string_view origin);
 
 private:
-    bool tokenMatches(std::string_view authorization) const;
+    // "Bearer TOKEN", the scheme in any case.
+    bool authorizationMatches(std::string_view authorization) const;
 
     std::string token_;
     std::vector<std::string> hosts_;

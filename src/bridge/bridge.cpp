@@ -1,87 +1,75 @@
 #include "bridge/bridge.h"
 
-#include <httplib.h>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/http/verb.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
 #include <stdexcept>
-#include <sys/socket.h>
 #include <thread>
 
 #include "bridge/access_guard.h"
+#include "bridge/api.h"
 #include "bridge/assets.h"
-#include "bridge/http_error.h"
+#include "bridge/http_server.h"
 #include "bridge/locked_reader.h"
 #include "bridge/object_table.h"
 #include "bridge/page_dialogs.h"
+#include "bridge/page_socket.h"
 #include "bridge/request_json.h"
-#include "frame/registry.h"
 #include "platform/password_cipher.h"
 #include "platform/services.h"
 
 namespace zan_pos::bridge {
 
+namespace http = boost::beast::http;
+
 namespace {
 
 constexpr std::size_t kTokenBytes = 32;
 constexpr const char* kJson = "application/json";
-constexpr const char* kLoopback = "127.0.0.1";
-// The page may use only what the bridge itself serves.
-constexpr const char* kPagePolicy =
-    "default-src 'self'; connect-src 'self'; img-src 'self' data:; object-src 'none'; base-uri 'none'; "
-    "frame-ancestors 'none'";
+constexpr std::string_view kLoopback = "127.0.0.1";
+constexpr std::string_view kSocketPath = "/ws";
 
-std::string_view memberKindName(MemberKind k) {
-    switch (k) {
-        case MemberKind::Method: return "method";
-        case MemberKind::PropertyGet: return "get";
-        case MemberKind::PropertyPut: return "put";
-    }
-    return "method";
+// The page may use only what the bridge itself serves, and its WebSocket.
+std::string pagePolicy(int port) {
+    const std::string p = std::to_string(port);
+    return "default-src 'self'; connect-src 'self' ws://127.0.0.1:" + p + " ws://localhost:" + p + " ws://[::1]:" + p +
+           "; img-src 'self' data:; object-src 'none'; base-uri 'none'; frame-ancestors 'none'";
 }
 
-// Every class the registry knows, with its members: what a page may call.
-std::string classesJson() {
-    nlohmann::json classes = nlohmann::json::array();
-    for (const ClassInfo* info : Registry::instance().classes()) {
-        nlohmann::json members = nlohmann::json::array();
-        for (const MemberInfo& m : info->members) {
-            nlohmann::json params = nlohmann::json::array();
-            for (const ParamInfo& p : m.params)
-                params.push_back({{"name", p.name},
-                                  {"type", std::string(varTypeName(p.type))},
-                                  {"byRef", p.byRef},
-                                  {"optional", p.optional}});
-            members.push_back({{"name", m.name}, {"kind", std::string(memberKindName(m.kind))}, {"params", params}});
-        }
-        nlohmann::json events = nlohmann::json::array();
-        for (const EventInfo& e : info->events) events.push_back(e.name);
-        classes.push_back({{"progId", info->progId}, {"name", info->name}, {"members", members}, {"events", events}});
-    }
-    return nlohmann::json{{"classes", classes}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+// Beast's texts as the standard's.
+std::string_view sv(boost::beast::string_view text) { return {text.data(), text.size()}; }
+
+std::string_view pathOf(boost::beast::string_view target) {
+    const std::string_view t = sv(target);
+    return t.substr(0, t.find('?'));
 }
 
-std::string_view statusText(int status) {
-    switch (status) {
-        case 400: return "bad request";
-        case 401: return "missing or wrong token";
-        case 403: return "forbidden";
-        case 404: return "not found";
-        case 405: return "method not allowed";
-        case 409: return "conflict";
-        case 413: return "request body too large";
-        case 500: return "internal error";
-    }
-    return "error";
+// A file of the page: "/" or "/name" (no folders, no dots leading up).
+bool pagePath(std::string_view path) {
+    if (path == "/") return true;
+    if (path.size() < 2 || path.front() != '/') return false;
+    return std::all_of(path.begin() + 1, path.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-';
+    });
+}
+
+Response jsonResponse(int status, std::string body) {
+    Response r{static_cast<http::status>(status), 11};
+    r.set(http::field::content_type, kJson);
+    r.set(http::field::cache_control, "no-store");
+    r.body() = std::move(body);
+    return r;
 }
 
 }  // namespace
 
-struct Bridge::Impl {
-    explicit Impl(BridgeOptions o) : options(std::move(o)), table(makeLog(), options.verbose) {
+struct Bridge::Impl final : RequestHandler {
+    explicit Impl(BridgeOptions o) : options(std::move(o)), table(makeLog(), options.verbose), api(table, options) {
         if (options.token.empty()) options.token = platform::randomToken(kTokenBytes);
     }
 
@@ -93,40 +81,32 @@ struct Bridge::Impl {
         };
     }
 
-    void reply(httplib::Response& res, int status, const std::string& json) {
-        res.status = status;
-        res.set_content(json, kJson);
+    // ---- RequestHandler ---------------------------------------------------
+    void onRequest(Request request, Respond respond) override;
+    Response refusal(int status) override { return jsonResponse(status, httpErrorJson(status, Api::statusText(status))); }
+    std::unique_ptr<Response> checkUpgrade(const Request& request) override;
+    void onUpgrade(boost::beast::tcp_stream stream, Request request, ConnectionRegistry::Slot slot) override {
+        std::make_shared<PageSocket>(std::move(stream), *socketContext, std::move(slot))->start(std::move(request));
     }
 
-    // Runs one API handler: protocol faults become their HTTP status, and
-    // nothing a request does brings the server down.
-    template <class Work>
-    void answer(httplib::Response& res, Work&& work) {
-        try {
-            reply(res, 200, work());
-        } catch (const HttpError& e) {
-            reply(res, e.status(), httpErrorJson(e.status(), e.what()));
-        } catch (const AutomationError& e) {
-            reply(res, 200, automationErrorJson(e));
-        } catch (const std::exception&) {
-            reply(res, 500, httpErrorJson(500, statusText(500)));
-        }
+    // Runs an API request on a worker: calls may block for minutes.
+    void runApi(std::string method, std::string path, std::string body, std::function<void(ApiAnswer)> done) {
+        boost::asio::post(*workers, [this, method = std::move(method), path = std::move(path), body = std::move(body),
+                                     done = std::move(done)] { done(api.handle(method, path, body)); });
     }
-
-    nlohmann::json body(const httplib::Request& req) { return parseRequest(req.body, options.maxDepth); }
-
-    void routes();
-    void servePage(const httplib::Request& req, httplib::Response& res);
-    void serveEvents(const httplib::Request& req, httplib::Response& res);
+    Response page(std::string_view path);
     void reapIdleSessions();
 
     BridgeOptions options;
     std::mutex logMutex;
     ObjectTable table;
-    httplib::Server server;
+    Api api;
     std::unique_ptr<AccessGuard> guard;
+    std::string policy;
+    std::unique_ptr<boost::asio::thread_pool> workers;
+    std::unique_ptr<PageSocketContext> socketContext;
+    std::unique_ptr<HttpServer> server;
     std::unique_ptr<platform::ScopedServices> services;
-    std::thread listener;
     std::thread reaper;
     std::mutex reaperMutex;
     std::condition_variable reaperWake;
@@ -135,161 +115,65 @@ struct Bridge::Impl {
     int port = 0;
 };
 
-void Bridge::Impl::routes() {
-    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        const std::string origin = req.get_header_value("Origin");
-        // An allowed page may read every answer, its refusals included, so
-        // that it learns why (a wrong token) rather than a bare network error.
-        res.set_header("Vary", "Origin");
-        if (!origin.empty() && guard->originAllowed(origin)) res.set_header("Access-Control-Allow-Origin", origin);
-        if (const auto refusal = guard->check(req.method, req.path, req.get_header_value("Host"), origin,
-                                              req.get_header_value("Authorization"))) {
-            reply(res, refusal->status, httpErrorJson(refusal->status, refusal->description));
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (req.method == "OPTIONS") {
-            res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
-            res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
-            res.set_header("Access-Control-Max-Age", "600");
-            // A public page reaching a loopback service asks for this too.
-            if (req.get_header_value("Access-Control-Request-Private-Network") == "true")
-                res.set_header("Access-Control-Allow-Private-Network", "true");
-            res.status = 204;
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    // Refusals of the server library itself (oversized body, unknown path)
-    // answer JSON like every other error.
-    server.set_error_handler([this](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) reply(res, res.status, httpErrorJson(res.status, statusText(res.status)));
-    });
-    server.set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        reply(res, 500, httpErrorJson(500, statusText(500)));
-    });
-
-    server.Post("/api/session", [this](const httplib::Request&, httplib::Response& res) {
-        answer(res, [&] {
-            const auto s = table.openSession();
-            return "{\"session\": " + quote(s->id()) +
-                   ", \"dialogTimeoutMs\": " + std::to_string(options.dialogTimeout.count()) +
-                   ", \"idleTimeoutMs\": " + std::to_string(options.idleTimeout.count()) + "}";
+void Bridge::Impl::onRequest(Request request, Respond respond) {
+    const std::string origin(request[http::field::origin]);
+    const std::string path(pathOf(request.target()));
+    const std::string method(request.method_string());
+    // An allowed page may read every answer, its refusals included, so that
+    // it learns why (a wrong token) rather than a bare network error.
+    const bool allowedOrigin = !origin.empty() && guard->originAllowed(origin);
+    auto send = [&](Response r) {
+        r.set(http::field::vary, "Origin");
+        if (allowedOrigin) r.set(http::field::access_control_allow_origin, origin);
+        respond(std::move(r));
+    };
+    if (const auto refused = guard->check(method, path, sv(request[http::field::host]), origin,
+                                          sv(request[http::field::authorization])))
+        return send(jsonResponse(refused->status, httpErrorJson(refused->status, refused->description)));
+    if (request.method() == http::verb::options) {
+        Response r{http::status::no_content, 11};
+        r.set(http::field::access_control_allow_methods, "GET, POST, OPTIONS");
+        r.set(http::field::access_control_allow_headers, "Authorization, Content-Type");
+        r.set(http::field::access_control_max_age, "600");
+        // A public page reaching a loopback service asks for this too.
+        if (request["Access-Control-Request-Private-Network"] == "true")
+            r.set("Access-Control-Allow-Private-Network", "true");
+        return send(std::move(r));
+    }
+    if (Api::knows(method, path)) {
+        // The answer comes later, from a worker.
+        runApi(method, path, std::move(request.body()), [respond, allowedOrigin, origin](ApiAnswer answer) {
+            Response r = jsonResponse(answer.status, std::move(answer.json));
+            r.set(http::field::vary, "Origin");
+            if (allowedOrigin) r.set(http::field::access_control_allow_origin, origin);
+            respond(std::move(r));
         });
-    });
-    server.Post("/api/session/close", [this](const httplib::Request& req, httplib::Response& res) {
-        answer(res, [&] {
-            table.closeSession(textMember(body(req), "session"));
-            return std::string("{\"closed\": true}");
-        });
-    });
-    server.Get("/api/events", [this](const httplib::Request& req, httplib::Response& res) { serveEvents(req, res); });
-    server.Get("/api/classes", [this](const httplib::Request&, httplib::Response& res) {
-        answer(res, [] { return classesJson(); });
-    });
-    server.Post("/api/create", [this](const httplib::Request& req, httplib::Response& res) {
-        answer(res, [&] {
-            const auto r = body(req);
-            return table.create(textMember(r, "session"), textMember(r, "progId"));
-        });
-    });
-    server.Post("/api/call", [this](const httplib::Request& req, httplib::Response& res) {
-        answer(res, [&] {
-            const auto r = body(req);
-            std::vector<Variant> args;
-            if (const auto it = r.find("args"); it != r.end()) {
-                if (!it->is_array()) throw HttpError(400, "member \"args\" must be an array");
-                for (const auto& a : *it) args.push_back(toVariant(a));
-            }
-            return table.call(textMember(r, "object"), textMember(r, "member"), std::move(args));
-        });
-    });
-    server.Post("/api/get", [this](const httplib::Request& req, httplib::Response& res) {
-        answer(res, [&] {
-            const auto r = body(req);
-            return table.get(textMember(r, "object"), textMember(r, "property"));
-        });
-    });
-    server.Post("/api/set", [this](const httplib::Request& req, httplib::Response& res) {
-        answer(res, [&] {
-            const auto r = body(req);
-            const auto value = r.find("value");
-            if (value == r.end()) throw HttpError(400, "member \"value\" is missing");
-            return table.set(textMember(r, "object"), textMember(r, "property"), toVariant(*value));
-        });
-    });
-    server.Post("/api/release", [this](const httplib::Request& req, httplib::Response& res) {
-        answer(res, [&] { return table.release(textMember(body(req), "object")); });
-    });
-    server.Post("/api/dialog", [this](const httplib::Request& req, httplib::Response& res) {
-        answer(res, [&] {
-            const auto r = body(req);
-            const auto dialog = r.find("dialog");
-            const auto choice = r.find("answer");
-            if (dialog == r.end() || !dialog->is_number_integer() || choice == r.end() ||
-                !choice->is_number_integer())
-                throw HttpError(400, "members \"dialog\" and \"answer\" (whole numbers) are required");
-            const auto s = table.session(textMember(r, "session"));
-            switch (s->answer(dialog->get<int>(), choice->get<int>())) {
-                case Session::AnswerResult::Accepted: break;
-                case Session::AnswerResult::UnknownDialog:
-                    throw HttpError(409, "that box is no longer waiting (answered or timed out)");
-                case Session::AnswerResult::NotAButton: throw HttpError(400, "that answer is not a button of the box");
-            }
-            return std::string("{\"accepted\": true}");
-        });
-    });
-    server.Get("/", [this](const httplib::Request& req, httplib::Response& res) { servePage(req, res); });
-    server.Get(R"(/[A-Za-z0-9_.-]+)", [this](const httplib::Request& req, httplib::Response& res) {
-        servePage(req, res);
-    });
-}
-
-void Bridge::Impl::servePage(const httplib::Request& req, httplib::Response& res) {
-    const Asset* asset = findAsset(req.path == "/" ? "/index.html" : req.path);
-    if (!asset) {
-        reply(res, 404, httpErrorJson(404, statusText(404)));
         return;
     }
-    res.set_header("Content-Security-Policy", kPagePolicy);
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Cache-Control", "no-cache");
-    res.set_content(std::string(asset->content), std::string(asset->contentType));
+    if (request.method() == http::verb::get && pagePath(path)) return send(page(path));
+    send(jsonResponse(404, httpErrorJson(404, Api::statusText(404))));
 }
 
-void Bridge::Impl::serveEvents(const httplib::Request& req, httplib::Response& res) {
-    std::shared_ptr<Session> s;
-    try {
-        s = table.session(req.get_param_value("session"));
-    } catch (const HttpError& e) {
-        reply(res, e.status(), httpErrorJson(e.status(), e.what()));
-        return;
-    }
-    const std::uint64_t stream = s->attachStream();
-    const auto heartbeat = options.heartbeat;
-    res.set_header("Cache-Control", "no-cache");
-    res.set_header("X-Accel-Buffering", "no");
-    auto first = std::make_shared<bool>(true);
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [s, stream, heartbeat, first](std::size_t, httplib::DataSink& sink) {
-            std::string out;
-            if (*first) {
-                *first = false;
-                out = "retry: 1000\ndata: {\"type\": \"hello\", \"session\": " + quote(s->id()) + "}\n\n";
-                return sink.write(out.data(), out.size());
-            }
-            std::vector<std::string> events;
-            if (!s->nextEvents(stream, heartbeat, events)) {
-                sink.done();
-                return true;
-            }
-            // A comment line when there is nothing to say: a page that went
-            // away shows up as a failed write.
-            if (events.empty()) out = ": keep-alive\n\n";
-            for (const auto& e : events) out += "data: " + e + "\n\n";
-            return sink.write(out.data(), out.size());
-        },
-        [s, stream](bool) { s->detachStream(stream); });
+Response Bridge::Impl::page(std::string_view path) {
+    const Asset* asset = findAsset(path == "/" ? "/index.html" : path);
+    if (!asset) return jsonResponse(404, httpErrorJson(404, Api::statusText(404)));
+    Response r{http::status::ok, 11};
+    r.set(http::field::content_type, std::string(asset->contentType));
+    r.set("Content-Security-Policy", policy);
+    r.set("X-Content-Type-Options", "nosniff");
+    r.set(http::field::cache_control, "no-cache");
+    r.body() = std::string(asset->content);
+    return r;
+}
+
+std::unique_ptr<Response> Bridge::Impl::checkUpgrade(const Request& request) {
+    if (pathOf(request.target()) != kSocketPath)
+        return std::make_unique<Response>(jsonResponse(404, httpErrorJson(404, Api::statusText(404))));
+    // The token comes in the socket's first message, never in the address.
+    if (const auto refused = guard->check("GET", kSocketPath, sv(request[http::field::host]),
+                                          sv(request[http::field::origin]), ""))
+        return std::make_unique<Response>(jsonResponse(refused->status, httpErrorJson(refused->status, refused->description)));
+    return nullptr;
 }
 
 void Bridge::Impl::reapIdleSessions() {
@@ -312,27 +196,23 @@ Bridge::~Bridge() { stop(); }
 void Bridge::start() {
     Impl& b = *impl_;
     if (b.running) return;
-    const std::size_t threads = b.options.threads;
-    b.server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    b.server.set_payload_max_length(b.options.maxBodyBytes);
-    b.server.set_keep_alive_max_count(100000);
-    b.server.set_tcp_nodelay(true);
-    // The library's default also shares the port with any other listener
-    // (SO_REUSEPORT): a second bridge on the same port must fail instead.
-    b.server.set_socket_options([](int sock) {
-        const int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-
-    if (b.options.port == 0) {
-        b.port = b.server.bind_to_any_port(kLoopback);
-    } else {
-        b.port = b.server.bind_to_port(kLoopback, b.options.port) ? b.options.port : -1;
-    }
-    if (b.port <= 0)
-        throw std::runtime_error("cannot listen on " + std::string(kLoopback) + ":" + std::to_string(b.options.port));
+    ServerLimits limits;
+    limits.maxHeaderBytes = b.options.maxHeaderBytes;
+    limits.maxBodyBytes = b.options.maxBodyBytes;
+    limits.readTimeout = b.options.readTimeout;
+    limits.keepAliveTimeout = b.options.keepAliveTimeout;
+    limits.maxConnections = b.options.maxConnections;
+    limits.ioThreads = b.options.ioThreads;
+    b.server = std::make_unique<HttpServer>(limits, b);
+    b.port = b.server->start(b.options.port);  // throws when an address is taken
     b.guard = std::make_unique<AccessGuard>(b.options.token, b.port, b.options.allowedOrigins);
-    b.routes();
+    b.policy = pagePolicy(b.port);
+    b.workers = std::make_unique<boost::asio::thread_pool>(std::max<std::size_t>(b.options.threads, 1));
+    b.socketContext = std::make_unique<PageSocketContext>(PageSocketContext{
+        *b.guard, b.table, b.options, [&b](std::string path, std::string body, std::function<void(ApiAnswer)> done) {
+            const std::string method = path == "/api/classes" ? "GET" : "POST";
+            b.runApi(method, std::move(path), std::move(body), std::move(done));
+        }});
 
     platform::Services mine;
     mine.dialogs = std::make_shared<PageDialogs>(platform::services().dialogs, b.options.dialogTimeout, b.makeLog());
@@ -340,14 +220,7 @@ void Bridge::start() {
     b.services = std::make_unique<platform::ScopedServices>(std::move(mine));
 
     b.stopping = false;
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    b.listener = std::thread([&b, ended] {
-        b.server.listen_after_bind();
-        *ended = true;
-    });
     b.reaper = std::thread([&b] { b.reapIdleSessions(); });
-    // stop() can only end a server that has begun to accept.
-    while (!b.server.is_running() && !*ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     b.running = true;
 }
 
@@ -360,9 +233,11 @@ void Bridge::stop() {
     }
     b.reaperWake.notify_all();
     b.reaper.join();
+    // Boxes still open take the unattended answer; the calls under way end
+    // and their answers go out before the connections close.
     b.table.closeAll();
-    b.server.stop();
-    b.listener.join();
+    b.workers->join();
+    b.server->stop();
     b.services.reset();
     b.running = false;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The loopback HTTP bridge that lets a web page drive the component: create
+// The loopback bridge that lets a web page drive the component: create
 // objects by ProgID, call their members, read and write their properties,
 // receive their events and answer their operator boxes.
 
@@ -19,11 +19,16 @@ struct BridgeOptions {
     std::string token;                      // empty: a fresh random token
     std::vector<std::string> allowedOrigins;  // beyond the bridge's own page
     std::chrono::milliseconds dialogTimeout{std::chrono::minutes(2)};
-    std::chrono::milliseconds idleTimeout{std::chrono::minutes(1)};
-    std::chrono::milliseconds heartbeat{std::chrono::seconds(10)};
+    std::chrono::milliseconds idleTimeout{std::chrono::minutes(1)};   // a page's session without a sign of life
+    std::chrono::milliseconds heartbeat{std::chrono::seconds(10)};    // a silent WebSocket is pinged
+    std::chrono::milliseconds readTimeout{std::chrono::seconds(10)};  // one request's header and body
+    std::chrono::milliseconds keepAliveTimeout{std::chrono::seconds(30)};  // a connection between requests
+    std::size_t maxHeaderBytes = 16 * 1024;
     std::size_t maxBodyBytes = 1 << 20;
+    std::size_t maxConnections = 256;  // past it the connection idle longest is closed
     int maxDepth = 8;
-    std::size_t threads = 64;  // event streams and calls waiting for the operator each hold one
+    std::size_t threads = 64;    // calls under way, some waiting for the operator
+    std::size_t ioThreads = 2;   // every connection's reading and writing
     bool verbose = false;      // one log line per request (never an argument value)
     std::function<void(std::string_view)> log;  // default: standard error
 };
@@ -35,9 +40,9 @@ public:
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;
 
-    // Listens on 127.0.0.1 and installs the bridge's operator and reader
-    // guard as the process's services until stop(). Throws
-    // std::runtime_error when the port cannot be had.
+    // Listens on 127.0.0.1 and ::1 (the same port) and installs the
+    // bridge's operator and reader guard as the process's services until
+    // stop(). Throws std::runtime_error when either address cannot be had.
     void start();
     // Ends every session (boxes still open get the unattended answer), waits
     // for the requests under way, stops listening, restores the services.

@@ -33,11 +33,19 @@ PageDialogs::PageDialogs(std::shared_ptr<platform::Dialogs> outside, SteadyClock
 int PageDialogs::show(const platform::MessageBox& box) {
     const CallScope* scope = CallScope::current();
     if (!scope) return outside_->show(box);
-    const std::optional<int> answer = scope->session()->ask(box, scope->objectId(), timeout_);
-    const int result = answer.value_or(platform::cautiousAnswer(box.buttons));
+    const Session::BoxOutcome outcome = scope->session()->ask(box, scope->objectId(), timeout_);
+    const int result = outcome.answer.value_or(platform::cautiousAnswer(box.buttons));
+    // The activity log cannot tell an operator's answer from this one; the
+    // bridge's own log does.
+    std::string how = " (page)";
+    if (!outcome.answer)
+        how = outcome.sessionClosed ? " (unanswered) when its page's session ended"
+                                    : " (unanswered) after the box time-out of " +
+                                          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(timeout_).count()) +
+                                          " ms, not by the operator";
     if (log_)
         log_("[dialog] " + oneLine(box.title) + " | " + oneLine(box.text) + " | " +
-             std::string(platform::answerName(result)) + (answer ? " (page)" : " (unanswered)"));
+             std::string(platform::answerName(result)) + how);
     return result;
 }
 

@@ -49,6 +49,7 @@ void Session::push(Queued q) {
     }
     queue_.push_back(std::move(q));
     cv_.notify_all();
+    if (wake_) wake_();
 }
 
 void Session::post(std::string eventJson) {
@@ -56,8 +57,11 @@ void Session::post(std::string eventJson) {
     if (!closed_) push({std::move(eventJson), 0});
 }
 
-std::uint64_t Session::attachStream() {
+std::uint64_t Session::attachStream(std::function<void()> wake) {
     std::lock_guard lock(m_);
+    // The stream it replaces learns that it has ended.
+    if (wake_) wake_();
+    wake_ = std::move(wake);
     const std::uint64_t stream = ++stream_;
     ++streamsAttached_;
     // Boxes still open go first, whether or not an older stream sent them.
@@ -65,11 +69,13 @@ std::uint64_t Session::attachStream() {
     for (auto it = boxes_.rbegin(); it != boxes_.rend(); ++it)
         if (!it->second.answer) queue_.push_front({it->second.eventJson, it->first});
     cv_.notify_all();
+    if (wake_) wake_();
     return stream;
 }
 
-void Session::detachStream(std::uint64_t) {
+void Session::detachStream(std::uint64_t stream) {
     std::lock_guard lock(m_);
+    if (stream == stream_) wake_ = nullptr;
     --streamsAttached_;
     lastSeen_ = SteadyClock::now();
 }
@@ -84,10 +90,10 @@ bool Session::nextEvents(std::uint64_t stream, SteadyClock::duration wait, std::
     return true;
 }
 
-std::optional<int> Session::ask(const platform::MessageBox& box, const std::string& objectId,
-                                SteadyClock::duration timeout) {
+Session::BoxOutcome Session::ask(const platform::MessageBox& box, const std::string& objectId,
+                                 SteadyClock::duration timeout) {
     std::unique_lock lock(m_);
-    if (closed_) return std::nullopt;
+    if (closed_) return {std::nullopt, true};
     const int id = nextBox_++;
     PendingBox& pending = boxes_[id];
     pending.eventJson = boxEventJson(id, objectId, box);
@@ -95,11 +101,12 @@ std::optional<int> Session::ask(const platform::MessageBox& box, const std::stri
     push({pending.eventJson, id});
 
     cv_.wait_for(lock, timeout, [&] { return closed_ || pending.answer.has_value(); });
+    const BoxOutcome outcome{pending.answer, closed_ && !pending.answer};
     const std::optional<int> result = pending.answer;
     boxes_.erase(id);
     std::erase_if(queue_, [id](const Queued& e) { return e.dialogId == id; });
     if (!closed_) push({boxClosedJson(id, result.value_or(platform::cautiousAnswer(box.buttons)), result.has_value()), 0});
-    return result;
+    return outcome;
 }
 
 Session::AnswerResult Session::answer(int dialogId, int answer) {
@@ -136,6 +143,7 @@ void Session::close() {
     closed_ = true;
     queue_.clear();
     cv_.notify_all();
+    if (wake_) wake_();
 }
 
 bool Session::closed() {

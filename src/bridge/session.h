@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -31,18 +32,24 @@ public:
     void post(std::string eventJson);
 
     // A new event stream replaces an older one. The stream starts with the
-    // boxes still waiting for an answer.
-    std::uint64_t attachStream();
+    // boxes still waiting for an answer. `wake` (which must not block) is
+    // called whenever the stream has something to read or should end.
+    std::uint64_t attachStream(std::function<void()> wake = {});
     void detachStream(std::uint64_t stream);
     // Waits up to `wait` for events and moves them into `out`. False when the
     // stream should end (the session closed or a newer stream took over).
     bool nextEvents(std::uint64_t stream, SteadyClock::duration wait, std::vector<std::string>& out);
 
     // ---- operator boxes ---------------------------------------------------
-    // Sends the box to the page and waits for the answer; nullopt when
-    // nobody answered within `timeout` or the session closed.
-    std::optional<int> ask(const platform::MessageBox& box, const std::string& objectId,
-                           SteadyClock::duration timeout);
+    // Sends the box to the page and waits for the answer. A page that goes
+    // away leaves its box waiting: the same session coming back gets it
+    // again. No answer when nobody answered within `timeout` or the session
+    // closed.
+    struct BoxOutcome {
+        std::optional<int> answer;
+        bool sessionClosed = false;
+    };
+    BoxOutcome ask(const platform::MessageBox& box, const std::string& objectId, SteadyClock::duration timeout);
     enum class AnswerResult { Accepted, UnknownDialog, NotAButton };
     AnswerResult answer(int dialogId, int answer);
 
@@ -81,6 +88,7 @@ private:
     std::map<int, PendingBox> boxes_;
     int nextBox_ = 1;
     std::uint64_t stream_ = 0;  // the current stream; 0 before the first
+    std::function<void()> wake_;  // of the current stream
     int streamsAttached_ = 0;
     int requests_ = 0;
     SteadyClock::time_point lastSeen_;

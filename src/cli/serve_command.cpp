@@ -1,8 +1,10 @@
-// `zanpos serve`: the web bridge on 127.0.0.1, until interrupted.
+// `zanpos serve`: the web bridge on 127.0.0.1 and ::1, until interrupted.
 //
-// The token of this run is written to a file only its owner can read and
-// printed once, inside the address of the counter page (after "#", so the
-// browser never sends it in a request line).
+// The token lives in a file only its owner can read and stays the same across
+// restarts, so open pages reconnect by themselves; --new-token replaces it.
+// On a terminal it is printed inside the address of the counter page (after
+// "#", so the browser never sends it in a request line); never into a log
+// that captures standard output.
 
 #include <CLI/CLI.hpp>
 
@@ -23,6 +25,7 @@
 
 #include "bridge/bridge.h"
 #include "cli/commands.h"
+#include "cli/serve_files.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 
@@ -49,25 +52,6 @@ std::vector<std::string> originsFromSettings() {
     return origins;
 }
 
-// Replaces the token file with one only its owner can read or write; the
-// token never sits in a file anyone else could open, not even briefly.
-void writeTokenFile(const fs::path& file, const std::string& token) {
-    if (file.has_parent_path()) fs::create_directories(file.parent_path());
-    fs::path temporary = file;
-    temporary += ".new";
-    ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("cannot write " + temporary.string() + ": " + std::strerror(errno));
-    const std::string line = token + "\n";
-    const bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
-                    ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || ::rename(temporary.c_str(), file.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        throw std::runtime_error("cannot write " + file.string());
-    }
-}
-
 }  // namespace
 
 int runServe(const std::vector<std::string>& words) {
@@ -76,9 +60,10 @@ int runServe(const std::vector<std::string>& words) {
     std::string tokenFile(kDefaultTokenFile);
     std::vector<std::string> origins;
     double dialogSeconds = 120, idleSeconds = 60;
-    app.add_option("--port", options.port, "TCP port on 127.0.0.1 (0: any free port)")->capture_default_str();
-    app.add_option("--token-file", tokenFile, "where the token of this run is written (mode 0600)")
-        ->capture_default_str();
+    app.add_option("--port", options.port, "TCP port on 127.0.0.1 and ::1 (0: any free port)")->capture_default_str();
+    bool newToken = false;
+    app.add_option("--token-file", tokenFile, "where the bridge's token is kept (mode 0600)")->capture_default_str();
+    app.add_flag("--new-token", newToken, "replace the kept token (open pages then need the new one)");
     app.add_option("--allow-origin", origins,
                    "another origin whose pages may use the bridge (also [BRIDGE] AllowedOrigins in setting.ini)");
     app.add_option("--dialog-timeout", dialogSeconds, "seconds an operator box waits for the page")
@@ -109,18 +94,26 @@ int runServe(const std::vector<std::string>& words) {
     try {
         options.allowedOrigins = originsFromSettings();
         options.allowedOrigins.insert(options.allowedOrigins.end(), origins.begin(), origins.end());
+        InstanceLock lock(tokenPath);  // before the port: the running bridge is named, not its port
+        if (!newToken) options.token = readKeptToken(tokenPath);
+        const bool fresh = options.token.empty();  // the bridge makes one
         bridge::Bridge server(std::move(options));
         server.start();
-        writeTokenFile(tokenPath, server.token());
+        if (fresh) keepToken(tokenPath, server.token());
         const std::string page = server.origin() + "/";
+        lock.describe(page);
         std::cout << "zanpos serve: listening on " << page << '\n'
-                  << "zanpos serve: token written to " << tokenPath.string() << '\n'
-                  << "zanpos serve: open " << page << "#token=" << server.token() << std::endl;
+                  << "zanpos serve: listening on http://[::1]:" << server.port() << "/\n"
+                  << "zanpos serve: token kept in " << tokenPath.string() << '\n';
+        if (::isatty(STDOUT_FILENO))
+            std::cout << "zanpos serve: open " << page << "#token=" << server.token() << std::endl;
+        else
+            std::cout << "zanpos serve: open " << page << " and give it the token from " << tokenPath.string()
+                      << std::endl;
         int signal = 0;
         sigwait(&stopSignals, &signal);
         std::cout << "zanpos serve: stopping" << std::endl;
         server.stop();
-        ::unlink(tokenPath.c_str());
     } catch (const std::exception& e) {
         std::cerr << "zanpos serve: " << e.what() << '\n';
         return 1;

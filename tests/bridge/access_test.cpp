@@ -32,11 +32,11 @@ TEST_F(BridgeAccess, RefusedRequestsGetTheirStatusAndAJsonReason) {
     struct Case {
         const char* what;
         std::string body;
-        httplib::Headers headers;
+        Headers headers;
         int status;
     };
-    const httplib::Headers bearer{{"Authorization", "Bearer " + token}};
-    auto with = [&](httplib::Headers h) {
+    const Headers bearer{{"Authorization", "Bearer " + token}};
+    auto with = [&](Headers h) {
         h.insert(bearer.begin(), bearer.end());
         return h;
     };
@@ -68,24 +68,24 @@ TEST_F(BridgeAccess, RefusedRequestsGetTheirStatusAndAJsonReason) {
 }
 
 TEST_F(BridgeAccess, PreflightAnswersAllowedOriginsOnly) {
-    httplib::Client client("127.0.0.1", bridge->port());
-    const httplib::Headers ask{{"Access-Control-Request-Method", "POST"},
+    HttpClient client(bridge->port());
+    const Headers ask{{"Access-Control-Request-Method", "POST"},
                                {"Access-Control-Request-Headers", "authorization, content-type"}};
     for (const std::string& origin : {bridge->origin(), std::string(kPosOrigin)}) {
-        httplib::Headers h = ask;
+        Headers h = ask;
         h.emplace("Origin", origin);
         auto res = client.Options("/api/call", h);
         ASSERT_TRUE(res) << origin;
         EXPECT_EQ(res->status, 204) << origin;
-        EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), origin);
-        EXPECT_NE(res->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+        EXPECT_EQ(res->header("Access-Control-Allow-Origin"), origin);
+        EXPECT_NE(res->header("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
     }
-    httplib::Headers foreign = ask;
+    Headers foreign = ask;
     foreign.emplace("Origin", "http://evil.example");
     auto res = client.Options("/api/call", foreign);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 403);
-    EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin"));
+    EXPECT_FALSE(res->hasHeader("Access-Control-Allow-Origin"));
 
     // An allowed page reads its refusals too; a foreign one does not.
     const std::string callBody = json{{"object", probe}, {"member", "mtdAddInto"}, {"args", {1, 1}}}.dump();
@@ -106,18 +106,54 @@ TEST_F(BridgeAccess, PreflightAnswersAllowedOriginsOnly) {
 }
 
 TEST_F(BridgeAccess, PageIsServedWithoutTokenButTheApiIsNot) {
-    httplib::Client client("127.0.0.1", bridge->port());
+    HttpClient client(bridge->port());
     auto page = client.Get("/");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
-    EXPECT_NE(page->get_header_value("Content-Type").find("text/html"), std::string::npos);
-    EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'self'"), std::string::npos);
+    EXPECT_NE(page->header("Content-Type").find("text/html"), std::string::npos);
+    EXPECT_NE(page->header("Content-Security-Policy").find("default-src 'self'"), std::string::npos);
     auto script = client.Get("/zanpos-client.js");
     ASSERT_TRUE(script);
     EXPECT_EQ(script->status, 200);
-    EXPECT_NE(script->body.find("class ZanPos"), std::string::npos);
+    EXPECT_NE(script->text.find("class ZanPos"), std::string::npos);
     EXPECT_EQ(client.Get("/../etc/passwd")->status, 404);
     EXPECT_EQ(client.Get("/api/classes")->status, 401);
+}
+
+TEST_F(BridgeAccess, OriginsAreComparedAsBrowsersMeanThemAndNullNeverPasses) {
+    bridge->stop();
+    options.allowedOrigins = {"HTTPS://Secure.Example:443/", "http://plain.example:80", "null", kPosOrigin};
+    start();
+    session = openSession();
+    probe = create(session, kProbeProgId);
+    const std::string port = std::to_string(bridge->port());
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"HTTP://POS.Example:8080", 200},
+        {"https://secure.example", 200},
+        {"http://plain.example", 200},
+        {"http://127.0.0.1:" + port, 200},
+        {"http://[::1]:" + port, 200},
+        {"http://pos.example:8081", 403},
+        {"https://pos.example:8080", 403},
+        {"null", 403},
+    };
+    for (const auto& [origin, status] : cases) {
+        const Reply r = post("/api/call", {{"object", probe}, {"member", "mtdAddInto"}, {"args", {1, 1}}},
+                             {{"Origin", origin}});
+        EXPECT_EQ(r.status, status) << origin;
+        EXPECT_EQ(r.hasHeader("Access-Control-Allow-Origin"), status == 200) << origin;
+    }
+}
+
+TEST_F(BridgeAccess, TheBearerSchemeIsReadWithoutRegardToCase) {
+    const std::string token = bridge->token();
+    const std::string body = json{{"object", probe}, {"member", "mtdAddInto"}, {"args", {1, 1}}}.dump();
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"bearer " + token, 200}, {"BEARER  " + token, 200}, {"Bearer", 401}, {"Basic " + token, 401},
+        {"Bearer" + token, 401},
+    };
+    for (const auto& [authorization, status] : cases)
+        EXPECT_EQ(postRaw("/api/call", body, {{"Authorization", authorization}}).status, status) << authorization;
 }
 
 }  // namespace

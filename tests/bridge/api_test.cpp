@@ -79,10 +79,10 @@ TEST_F(BridgeApi, ReleasedObjectsAndClosedSessionsAreGone) {
 }
 
 TEST_F(BridgeApi, ClassListShowsMembersAndEvents) {
-    httplib::Client client("127.0.0.1", bridge->port());
+    HttpClient client(bridge->port());
     auto res = client.Get("/api/classes", auth());
     ASSERT_TRUE(res);
-    const json classes = json::parse(res->body)["classes"];
+    const json classes = json::parse(res->text)["classes"];
     const auto it = std::find_if(classes.begin(), classes.end(),
                                  [](const json& c) { return c["progId"] == kProbeProgId; });
     ASSERT_NE(it, classes.end());

@@ -1,42 +1,62 @@
 #include "bridge/bridge_fixture.h"
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <algorithm>
+
 namespace zan_pos::test {
 
-EventStream::EventStream(int port, const std::string& token, const std::string& session) {
-    reader_ = std::thread([this, port, token, session] {
-        httplib::Client client("127.0.0.1", port);
-        client.set_read_timeout(30, 0);
-        client.Get("/api/events?session=" + session, {{"Authorization", "Bearer " + token}},
-                   [this](const char* data, std::size_t size) {
-                       {
-                           std::lock_guard lock(m_);
-                           buffer_.append(data, size);
-                           parse();
-                       }
-                       cv_.notify_all();
-                       return !stop_;
-                   });
+namespace beast = boost::beast;
+namespace asio = boost::asio;
+
+struct EventStream::Socket {
+    asio::io_context io;
+    beast::websocket::stream<asio::ip::tcp::socket> ws{io};
+};
+
+EventStream::EventStream(int port, const std::string& token, const std::string& session)
+    : socket_(std::make_unique<Socket>()) {
+    beast::error_code ec;
+    socket_->ws.next_layer().connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
+    if (!ec) socket_->ws.handshake("127.0.0.1:" + std::to_string(port), "/ws", ec);
+    json hello{{"token", token}};
+    if (!session.empty()) hello["session"] = session;
+    if (!ec) socket_->ws.write(asio::buffer(hello.dump()), ec);
+    if (ec) {
+        closed_ = true;
+        return;
+    }
+    reader_ = std::thread([this] {
+        beast::flat_buffer buffer;
+        for (;;) {
+            beast::error_code e;
+            socket_->ws.read(buffer, e);
+            std::lock_guard lock(m_);
+            if (e) {
+                closed_ = true;
+                cv_.notify_all();
+                return;
+            }
+            events_.push_back(json::parse(beast::buffers_to_string(buffer.data()), nullptr, false));
+            buffer.consume(buffer.size());
+            cv_.notify_all();
+        }
     });
 }
 
 EventStream::~EventStream() {
-    stop_ = true;
-    reader_.join();
+    // Ends the blocked read from outside: the page goes away.
+    beast::error_code ignored;
+    socket_->ws.next_layer().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    if (reader_.joinable()) reader_.join();
 }
 
-void EventStream::parse() {
-    for (std::size_t end; (end = buffer_.find("\n\n")) != std::string::npos;) {
-        const std::string block = buffer_.substr(0, end);
-        buffer_.erase(0, end + 2);
-        std::size_t at = 0;
-        while (at < block.size()) {
-            std::size_t eol = block.find('\n', at);
-            if (eol == std::string::npos) eol = block.size();
-            const std::string line = block.substr(at, eol - at);
-            if (line.starts_with("data: ")) events_.push_back(json::parse(line.substr(6)));
-            at = eol + 1;
-        }
-    }
+void EventStream::send(const json& message) {
+    beast::error_code ignored;
+    socket_->ws.write(asio::buffer(message.dump()), ignored);
 }
 
 json EventStream::waitFor(const std::function<bool(const json&)>& match) {
@@ -51,6 +71,11 @@ json EventStream::waitFor(const std::function<bool(const json&)>& match) {
         return false;
     });
     return found;
+}
+
+bool EventStream::waitClosed(std::chrono::milliseconds deadline) {
+    std::unique_lock lock(m_);
+    return cv_.wait_for(lock, deadline, [&] { return closed_; });
 }
 
 std::vector<json> EventStream::events() {
@@ -80,23 +105,19 @@ void BridgeTest::start() {
     bridge->start();
 }
 
-httplib::Headers BridgeTest::auth() const { return {{"Authorization", "Bearer " + bridge->token()}}; }
+Headers BridgeTest::auth() const { return {{"Authorization", "Bearer " + bridge->token()}}; }
 
-Reply BridgeTest::postRaw(const std::string& path, const std::string& body, const httplib::Headers& headers) {
-    httplib::Client client("127.0.0.1", bridge->port());
-    client.set_read_timeout(30, 0);
-    auto res = client.Post(path, headers, body, "application/json");
-    Reply r;
-    if (!res) return r;
-    r.status = res->status;
-    r.headers = res->headers;
-    r.body = json::parse(res->body, nullptr, false);
-    return r;
+Reply BridgeTest::postRaw(const std::string& path, const std::string& body, const Headers& headers) {
+    HttpClient client(bridge->port());
+    return client.Post(path, headers, body).value_or(Reply{});
 }
 
-Reply BridgeTest::post(const std::string& path, const json& body, httplib::Headers extra) {
-    httplib::Headers headers = auth();
-    headers.insert(extra.begin(), extra.end());
+Reply BridgeTest::post(const std::string& path, const json& body, Headers extra) {
+    Headers headers = auth();
+    for (auto& [name, value] : extra) {
+        headers.erase(name);
+        headers.emplace(name, value);
+    }
     return postRaw(path, body.dump(), headers);
 }
 
@@ -115,6 +136,12 @@ std::string BridgeTest::create(const std::string& session, const std::string& pr
 
 Reply BridgeTest::call(const std::string& object, const std::string& member, json args) {
     return post("/api/call", {{"object", object}, {"member", member}, {"args", std::move(args)}});
+}
+
+bool BridgeTest::logged(const std::string& text) {
+    std::lock_guard lock(logMutex);
+    return std::any_of(logLines.begin(), logLines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
 }  // namespace zan_pos::test

@@ -6,8 +6,12 @@ Starts `zanpos serve` on a free loopback port over the simulated card reader
 headless Chromium driven by selenium, and works the counter as an operator
 would: authorise, open the reader, read the card's value (answering the
 "Polling..." notice in the page), then poll when no card answers and press
-Cancel in the Retry/Cancel box the page shows. Everything started here is
-stopped again, whatever happens.
+Cancel in the Retry/Cancel box the page shows. Then, each on a counter of its
+own: ten tabs of the page at once, each reading a card; a reload of the page
+while a sale recovers from an interrupted deduct, after which the right card
+completes the sale, charged once; and a restart of the bridge, after which
+the open page reconnects by itself and reads a card. Everything started here
+is stopped again, whatever happens.
 
 Run with /usr/bin/python3 (Debian's python3-selenium):
   counter_page_browser_test.py --zanpos build/bin/zanpos --reader-lib build/lib/libdov_sim.so
@@ -35,6 +39,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 CARD_NUMBER = "51234567"
 CARD_VALUE = "5000"
+CARD_DOLLARS = "$500.00"  # the reader counts in ten cents
 DEVICE_ID = "1715004"
 # The first poll reads the card (a value is a read card); every later poll
 # finds none.
@@ -70,11 +75,12 @@ def zanpos(args, env, text_input=""):
 
 
 class Bridge:
-    """`zanpos serve --port 0`; the address comes from its first lines."""
+    """`zanpos serve`; the address and the token file come from its first lines.
+    Its standard output is not a terminal, so it must not print the token."""
 
-    def __init__(self, env):
+    def __init__(self, env, port=0):
         self.process = subprocess.Popen(
-            [ARGS.zanpos, "serve", "--port", "0", "--dialog-timeout", "60", "--verbose"], env=env,
+            [ARGS.zanpos, "serve", "--port", str(port), "--dialog-timeout", "60", "--verbose"], env=env,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
         self.stderr = []
         threading.Thread(target=lambda: self.stderr.extend(self.process.stderr), daemon=True).start()
@@ -87,10 +93,15 @@ class Bridge:
             line = self.process.stdout.readline()
             check(line, f"zanpos serve ended: {''.join(self.stderr)}")
             self.lines.append(line)
-            if m := re.match(r"zanpos serve: token written to (.+)$", line.rstrip("\n")):
+            check("#token=" not in line, "the token was printed to a pipe")
+            if m := re.match(r"zanpos serve: token kept in (.+)$", line.rstrip("\n")):
                 self.token_file = m.group(1)
-            if m := re.match(r"zanpos serve: open (http://127\.0\.0\.1:\d+/#token=\S+)$", line.rstrip("\n")):
-                self.url = m.group(1)
+            if m := re.match(r"zanpos serve: open (http://127\.0\.0\.1:\d+/) and give it the token from ",
+                             line.rstrip("\n")):
+                with open(self.token_file) as f:
+                    self.token = f.read().strip()
+                self.url = m.group(1) + "#token=" + self.token
+        self.base = self.url.split("#")[0]
         threading.Thread(target=lambda: self.lines.extend(self.process.stdout), daemon=True).start()
 
     def stop(self):
@@ -156,6 +167,35 @@ def result_starting(driver, prefix):
     return driver.find_element(By.ID, "result").text
 
 
+def read_card(driver, dollars):
+    """Read card, answering the "Polling..." notice; the value shown in dollars."""
+    driver.find_element(By.ID, "btn-read").click()
+    title, text, labels = operator_box(driver)
+    check((title, labels) == ("Polling...", ["OK"]), f"unexpected notice {title!r} {labels}")
+    check("Please place Octopus card" in text, f"unexpected notice text {text!r}")
+    driver.find_element(By.ID, "operator-button-OK").click()
+    read = result_starting(driver, "Read card")
+    check(read == f"Read card: card {CARD_NUMBER}, value {dollars}", f"unexpected read result {read!r}")
+    check(driver.find_element(By.ID, "card-value").text == dollars, "the card's value is not shown")
+
+
+def open_counter(driver, url, access_token):
+    """Load the page, wait for the bridge, authorise and open the reader."""
+    driver.get(url)
+    WebDriverWait(driver, WAIT).until(EC.text_to_be_present_in_element((By.ID, "bridge-status"), "connected"))
+    authorise_and_open(driver, access_token)
+
+
+def authorise_and_open(driver, access_token):
+    field = driver.find_element(By.ID, "access-token")
+    field.clear()
+    field.send_keys(access_token)
+    driver.find_element(By.ID, "btn-authorise").click()
+    check(result_starting(driver, "Authorise") == "Authorise: authorised", "authorisation failed")
+    driver.find_element(By.ID, "btn-open").click()
+    check(result_starting(driver, "Open reader") == "Open reader: reader open", "the reader did not open")
+
+
 def counter_day(driver, bridge, access_token):
     driver.get(bridge.url)
     WebDriverWait(driver, WAIT).until(EC.text_to_be_present_in_element((By.ID, "bridge-status"), "connected"))
@@ -170,14 +210,7 @@ def counter_day(driver, bridge, access_token):
     check(driver.find_element(By.ID, "device-id").text == DEVICE_ID, "wrong device ID")
 
     # Reading the card first puts the "Polling..." notice to the operator.
-    driver.find_element(By.ID, "btn-read").click()
-    title, text, labels = operator_box(driver)
-    check((title, labels) == ("Polling...", ["OK"]), f"unexpected notice {title!r} {labels}")
-    check("Please place Octopus card" in text, f"unexpected notice text {text!r}")
-    driver.find_element(By.ID, "operator-button-OK").click()
-    read = result_starting(driver, "Read card")
-    check(read == f"Read card: card {CARD_NUMBER}, value {CARD_VALUE}", f"unexpected read result {read!r}")
-    check(driver.find_element(By.ID, "card-value").text == CARD_VALUE, "the card's value is not shown")
+    read_card(driver, CARD_DOLLARS)
 
     # No card answers the poll: the reader's box offers Retry and Cancel.
     driver.find_element(By.ID, "btn-poll").click()
@@ -203,12 +236,197 @@ def counter_day(driver, bridge, access_token):
             f"{script}.then(() => done(['no error']), (e) => done([e.name, e.number, e.source]));")
         check(got == expected, f"{script} answered {got}")
 
+# A card always on the reader, for the tabs and the restart.
+PLAIN_SCENARIO = f"""[CARD]
+Number={CARD_NUMBER}
+Details=0-0-1-1-2
+ManufactureID=7E4D21A9
+Value={CARD_VALUE}
+Present=Y
+[DEVICE]
+DeviceID={DEVICE_ID}
+"""
+# The sale's deduct is interrupted (100022); while it recovers the wrong card
+# is on the reader once, then the right one again.
+RECOVERY_SCENARIO = f"""[CARD]
+Number={CARD_NUMBER}
+Details=0-0-1-1-2
+ManufactureID=7E4D21A9
+Value={CARD_VALUE}
+Limit=10000
+[CARD.2]
+Number=87654321
+Details=0-0-1-0-2
+ManufactureID=3B9F0C12
+Value=300
+Limit=10000
+[READER]
+Card=1
+PollCards=1,2,1
+[FAULTS]
+Deduct=100022
+[DEVICE]
+DeviceID={DEVICE_ID}
+"""
+BRIDGES = []  # every bridge started, stopped at the end whatever happens
+
+
+def counter_env(work, name, scenario):
+    """A counter of its own: drive C with working folders, a scenario, access set up."""
+    root = os.path.join(work, name)
+    env = dict(os.environ)
+    env.update({
+        "ZAN_POS_DRIVE_C": os.path.join(root, "C"),
+        "ZAN_POS_READER_LIB": ARGS.reader_lib,
+        "ZAN_POS_SIM_SCENARIO": os.path.join(root, "card.ini"),
+        "ZAN_POS_DIALOGS": "unattended",
+        "TZ": "UTC",
+    })
+    for folder in ("AR", "AR2", "Upload", "Download", "Img", "Log", "ZAN_POS"):
+        os.makedirs(os.path.join(root, "C", "DOV", folder))
+    with open(env["ZAN_POS_SIM_SCENARIO"], "w") as f:
+        f.write(scenario)
+    zanpos(["token", "init"], env)
+    return env, zanpos(["token", "access"], env).splitlines()[0]
+
+
+def start_bridge(env, port=0):
+    bridge = Bridge(env, port)
+    BRIDGES.append(bridge)
+    return bridge
+
+
+def answer_box(driver, title_start, button):
+    title, text, labels = operator_box(driver)
+    check(title.startswith(title_start), f"expected a box {title_start!r}, got {title!r}: {text!r}")
+    driver.find_element(By.ID, f"operator-button-{button}").click()
+    WebDriverWait(driver, WAIT).until(
+        lambda d: not d.execute_script("return document.getElementById('operator-dialog').open")
+        or d.find_element(By.ID, "operator-title").text != title)
+    return text
+
+
+def result_answering_boxes(driver, prefix):
+    """Waits for a result line, answering any notice on the way with its first button."""
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline:
+        if driver.find_element(By.ID, "result").text.startswith(prefix):
+            return driver.find_element(By.ID, "result").text
+        if driver.execute_script("return document.getElementById('operator-dialog').open"):
+            buttons = driver.find_elements(By.CSS_SELECTOR, "#operator-buttons button")
+            if buttons:
+                buttons[0].click()
+        time.sleep(0.1)  # polling the page, not waiting for the bridge
+    raise Failure(f"no result {prefix!r}: {driver.find_element(By.ID, 'result').text!r}")
+
+
+def ten_tabs(driver, work):
+    """Ten tabs of the page in one browser: every one connected at once, each
+    authorises and reads the card."""
+    env, access_token = counter_env(work, "tabs", PLAIN_SCENARIO)
+    bridge = start_bridge(env)
+    first = driver.current_window_handle
+    tabs = []
+    for _ in range(10):
+        driver.switch_to.new_window("tab")
+        driver.get(bridge.url)
+        tabs.append(driver.current_window_handle)
+    for tab in tabs:
+        driver.switch_to.window(tab)
+        WebDriverWait(driver, WAIT).until(EC.text_to_be_present_in_element((By.ID, "bridge-status"), "connected"))
+    for i, tab in enumerate(tabs):
+        driver.switch_to.window(tab)
+        authorise_and_open(driver, access_token)
+        read_card(driver, CARD_DOLLARS)
+    sessions = set()
+    for tab in tabs:
+        driver.switch_to.window(tab)
+        sessions.add(driver.execute_script("return sessionStorage.getItem('zanposSession')"))
+        driver.close()
+    driver.switch_to.window(first)
+    check(len(sessions) == 10, f"the ten tabs shared sessions: {len(sessions)} distinct")
+    check(bridge.stop() == 0, "zanpos serve did not stop cleanly")
+
+
+def reload_during_recovery(driver, work):
+    """A reload while the sale waits in its 100022 recovery cancels nothing: the
+    box comes back, the right card completes the sale, charged once."""
+    env, access_token = counter_env(work, "recovery", RECOVERY_SCENARIO)
+    bridge = start_bridge(env)
+    open_counter(driver, bridge.url, access_token)
+    amount = driver.find_element(By.ID, "amount")
+    amount.clear()
+    amount.send_keys("10.50")  # 105 reader units
+    driver.find_element(By.ID, "btn-pay").click()
+    # Answer the notices until the recovery asks for the original card.
+    for _ in range(5):
+        title, text, labels = operator_box(driver)
+        if title.startswith("100022"):
+            break
+        driver.find_element(By.ID, f"operator-button-{labels[0]}").click()
+        WebDriverWait(driver, WAIT).until(lambda d: d.find_element(By.ID, "operator-title").text != title or
+                                          not d.execute_script("return document.getElementById('operator-dialog').open"))
+    check(title.startswith("100022"), f"the recovery box did not come: {title!r}")
+    driver.refresh()
+    WebDriverWait(driver, WAIT).until(EC.text_to_be_present_in_element((By.ID, "bridge-status"), "connected"))
+    again_title, again_text, again_labels = operator_box(driver)
+    check((again_title, again_text) == (title, text), f"after the reload another box: {again_title!r}")
+    driver.find_element(By.ID, f"operator-button-{again_labels[0]}").click()
+    late = result_answering_boxes(driver, "mtdDeductTxn (started before the page reloaded)")
+    check(late.endswith("answered true"), f"the sale did not complete: {late!r}")
+    authorise_and_open(driver, access_token)
+    read_card(driver, "$489.50")  # $500.00 - $10.50, once
+    check(bridge.stop() == 0, "zanpos serve did not stop cleanly")
+    log = "".join(bridge.stderr)
+    check("(unanswered)" not in log, "a box was answered without the operator")
+    api_logs = os.path.join(env["ZAN_POS_DRIVE_C"], "DOV", "Log")
+    for name in os.listdir(api_logs):
+        with open(os.path.join(api_logs, name), errors="replace") as f:
+            check("pressed Cancel" not in f.read(), f"{name} says the operator pressed Cancel")
+
+
+def free_port():
+    import socket
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def bridge_restart(driver, work):
+    """The bridge restarts under an open page: the page says it waits, comes back
+    with the kept token on its own and reads a card without a reload. A second
+    bridge on the same token file is refused and names the running one."""
+    env, access_token = counter_env(work, "restart", PLAIN_SCENARIO)
+    port = free_port()
+    bridge = start_bridge(env, port)
+    open_counter(driver, bridge.url, access_token)
+    read_card(driver, CARD_DOLLARS)
+
+    second = subprocess.run([ARGS.zanpos, "serve", "--port", "0"], env=env, capture_output=True, text=True,
+                            timeout=WAIT)
+    check(second.returncode != 0, "a second bridge started on the same token file")
+    check(f"pid {bridge.process.pid}" in second.stderr, f"the running bridge was not named: {second.stderr!r}")
+
+    marker = driver.execute_script("return (window.restartMarker = Math.random())")
+    check(bridge.stop() == 0, "zanpos serve did not stop cleanly")
+    WebDriverWait(driver, WAIT).until(EC.text_to_be_present_in_element((By.ID, "bridge-status"), "reconnecting"))
+    again = start_bridge(env, port)
+    check(again.token == bridge.token, "the restarted bridge has another token")
+    WebDriverWait(driver, WAIT).until(EC.text_to_be_present_in_element((By.ID, "bridge-status"), "connected"))
+    check(driver.execute_script("return window.restartMarker") == marker, "the page was reloaded")
+    authorise_and_open(driver, access_token)
+    read_card(driver, CARD_DOLLARS)
+    check(again.stop() == 0, "zanpos serve did not stop cleanly")
+
 
 def main():
     # Everything here is on loopback: a proxy of the environment must not
-    # carry the driver's or the test's requests.
-    for name in ("http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"):
-        os.environ.pop(name, None)
+    # carry the driver's or the test's requests, and nothing of a working
+    # counter (its printer, reader library or drives) may reach the test.
+    for name in list(os.environ):
+        if name.startswith("ZAN_POS_") or name.lower().endswith("_proxy") or \
+                name in ("CUPS_SERVER", "PRINTER", "LPDEST"):
+            os.environ.pop(name, None)
     work = tempfile.mkdtemp(prefix="zanpos-browser-")
     profile = os.path.join(work, "profile")
     env = dict(os.environ)
@@ -244,15 +462,18 @@ def main():
         driver, service = start_browser(profile)
         counter_day(driver, bridge, access_token)
 
-        driver.quit()
-        driver = None
         check(bridge.stop() == 0, "zanpos serve did not stop cleanly")
-        check(not os.path.exists(bridge.token_file), "the token file outlived the bridge")
+        check(os.path.exists(bridge.token_file), "the token file was not kept for the next start")
+        check(not os.path.exists(bridge.token_file + ".lock"), "the bridge left its lock file")
         log = "".join(bridge.stderr)
         check("mtdAuthorise (1 argument)" in log, "the bridge did not log the calls")
         check(access_token not in log, "the access token was logged")
         check("Present card again | Cancel (page)" in log, "the page's answer was not logged")
-        print("counter page: authorised, opened, read the card, cancelled the empty poll, showed automation errors")
+        ten_tabs(driver, work)
+        reload_during_recovery(driver, work)
+        bridge_restart(driver, work)
+        print("counter page: authorised, opened, read the card, cancelled the empty poll, showed automation errors; "
+              "ten tabs read cards; a reload kept the recovering sale, charged once; the page outlived a restart")
         return 0
     except Failure as e:
         print(f"FAILED: {e}", file=sys.stderr)
@@ -275,6 +496,8 @@ def main():
         kill_leftovers(profile)
         if bridge is not None:
             bridge.stop()
+        for b in BRIDGES:
+            b.stop()
         shutil.rmtree(work, ignore_errors=True)
 
 

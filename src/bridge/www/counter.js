@@ -18,9 +18,19 @@ const octopus = () => object("ZAN_POS.clsOctopus");
 
 // ---- results --------------------------------------------------------------
 
+// What went wrong, in words a cashier can act on.
 function describe(error) {
   if (error instanceof AutomationError) return `Error ${error.number}: ${error.description} (${error.source})`;
-  if (error instanceof BridgeError) return `Bridge ${error.status}: ${error.description}`;
+  if (error instanceof BridgeError) {
+    switch (error.status) {
+      case 0: return "the connection to the bridge broke; the page reconnects by itself, then try again";
+      case 401: return "the bridge does not accept this token: open the address zanpos serve printed, " +
+        "or paste the token from its token file";
+      case 404: return "the bridge no longer knows this object (it restarted or the page was idle); try again";
+      case 409: return "that box was already answered or timed out";
+      default: return `the bridge refused the request (${error.status}): ${error.description}`;
+    }
+  }
   return error.message;
 }
 
@@ -61,14 +71,54 @@ async function terminal(member, ...args) {
   return result;
 }
 
+// ---- money ----------------------------------------------------------------
+// The reader counts in its own unit, ten cents; the cashier in dollars and
+// cents.
+
+const CENTS_PER_UNIT = 10;
+
+function dollars(units) {
+  const cents = Number(units) * CENTS_PER_UNIT;
+  const sign = cents < 0 ? "-" : "";
+  return `${sign}$${(Math.abs(cents) / 100).toFixed(2)}`;
+}
+
+// "10.50" -> 105 reader units; an amount the reader cannot take is refused
+// in words.
+function amount() {
+  const text = $("amount").value.trim().replace(/^\$/, "");
+  if (!/^\d+(\.\d{1,2})?$/.test(text)) throw new Error("enter the amount in dollars and cents, for example 10.50");
+  const [whole, fraction = ""] = text.split(".");
+  const cents = Number(whole) * 100 + Number(fraction.padEnd(2, "0"));
+  if (cents === 0) throw new Error("the amount must be more than $0.00");
+  if (cents % CENTS_PER_UNIT !== 0) throw new Error("the card reader takes amounts in steps of 10 cents");
+  const units = cents / CENTS_PER_UNIT;
+  if (units > 2147483647) throw new Error("the amount is too large");
+  return units;
+}
+
 async function showCard() {
   const oct = await octopus();
   $("card-no").textContent = (await oct.get("CardNo")) || "-";
-  $("card-value").textContent = String(await oct.get("RemainingValue"));
+  const value = await oct.get("RemainingValue");
+  $("card-value").textContent = dollars(value);
+  return value;
 }
 
-const amount = () => parseInt($("amount").value, 10) || 0;
-const receipt = () => ({ no: $("receipt-no").value, user: $("operator").value, club: $("clubhouse").value });
+// The receipt number is a whole number; the next sale takes the next one,
+// as wide as this one.
+function receiptNumber() {
+  const text = $("receipt-no").value.trim();
+  if (!/^\d{1,10}$/.test(text)) throw new Error("the receipt number must be a whole number, for example 0001");
+  return text;
+}
+
+function advanceReceipt(used) {
+  $("receipt-no").value = String(Number(used) + 1).padStart(used.length, "0");
+}
+
+const receipt = () => ({ no: receiptNumber(), user: $("operator").value, club: $("clubhouse").value });
+let lastSale = null;  // what the sale receipt prints
 
 // ---- operator boxes ---------------------------------------------------------
 
@@ -184,33 +234,45 @@ const actions = {
     return `card ${$("card-no").textContent}, value ${$("card-value").textContent}`;
   }),
   "btn-show-amount": () => run("Show amount", async () => {
-    await terminal("mtdDisplayAmount", amount());
-    return `${amount()} shown on the reader`;
+    const units = amount();
+    await terminal("mtdDisplayAmount", units);
+    return `${dollars(units)} shown on the reader`;
   }),
   "btn-pay": () => run("Card payment", async () => {
+    const units = amount();
     const r = receipt();
-    await terminal("mtdDeductTxn", amount(), r.no, r.user, r.club, `${r.club}-${r.no}`);
-    await showCard();
-    return `paid ${amount()}, value left ${$("card-value").textContent}`;
+    await terminal("mtdDeductTxn", units, r.no, r.user, r.club, `${r.club}-${r.no}`);
+    const left = await showCard();
+    lastSale = { ...r, card: $("card-no").textContent, paid: units, left, time: new Date() };
+    advanceReceipt(r.no);
+    return `paid ${dollars(units)}, value left ${dollars(left)}`;
   }),
   "btn-add-value": () => run("Add value", async () => {
+    const units = amount();
     const r = receipt();
-    await terminal("mtdAddValueTxn", amount(), 0, r.no, r.user, r.club, `${r.club}-${r.no}`);
-    await showCard();
-    return `added ${amount()}, value now ${$("card-value").textContent}`;
+    await terminal("mtdAddValueTxn", units, 0, r.no, r.user, r.club, `${r.club}-${r.no}`);
+    const now = await showCard();
+    advanceReceipt(r.no);
+    return `added ${dollars(units)}, value now ${dollars(now)}`;
   }),
   "btn-print": () => run("Print receipt", async () => {
+    if (!lastSale) throw new Error("there is no sale to print yet: take a card payment first");
     const printer = await object("ZAN_POS.clsReceiptPrinter");
-    const r = receipt();
-    const header = { headerDetail: [{ EngName: "Clubhouse", ChiName: "會所", Value: r.club }] };
+    // A fresh page on the printer, so that receipts never print over each other.
+    await printer.call("IfInitPrinter");
+    const s = lastSale;
+    const header = { headerDetail: [{ EngName: "Clubhouse", ChiName: "會所", Value: s.club }] };
     const detail = { receiptDetail: [
-      { EngName: "Receipt No.", ChiName: "收據編號", Value: r.no },
-      { EngName: "Operator", ChiName: "工作人員", Value: r.user },
-      { EngName: "Octopus No.", ChiName: "八達通號碼", Value: $("card-no").textContent },
+      { EngName: "Receipt No.", ChiName: "收據編號", Value: s.no },
+      { EngName: "Date/Time", ChiName: "日期/時間", Value: s.time.toLocaleString("en-GB") },
+      { EngName: "Operator", ChiName: "工作人員", Value: s.user },
+      { EngName: "Octopus No.", ChiName: "八達通號碼", Value: s.card },
+      { EngName: "Amount Paid", ChiName: "已付金額", Value: dollars(s.paid) },
+      { EngName: "Remaining Value", ChiName: "餘額", Value: dollars(s.left) },
     ] };
     const { result } = await printer.call("mtdPrintReceipt", JSON.stringify(header), JSON.stringify(detail));
-    if (result === false) throw new Error(`not printed: ${await printer.get("PrintErrDesc")}`);
-    return "receipt printed";
+    if (result === false) throw new Error(`the receipt was not printed: ${await printer.get("PrintErrDesc")}`);
+    return `receipt ${s.no} printed`;
   }),
   "btn-drawer": () => run("Open drawer", async () => {
     const drawer = await object("ZAN_POS.clsCashDrawer");
@@ -245,36 +307,58 @@ const actions = {
 
 // ---- start ------------------------------------------------------------------
 
+function setStatus(text) {
+  $("bridge-status").textContent = text;
+  $("bridge-status").classList.toggle("ok", text === "connected");
+}
+
 async function connect(token) {
+  sessionStorage.setItem(TOKEN_KEY, token);
+  if (pos) {
+    pos.setToken(token);
+    return;
+  }
   try {
     pos = await ZanPos.connect({
       token,
       onDialog: askOperator,
       onDialogClosed: (id) => closeBox(id, null),
       onEvent,
-      onStatus: (text) => {
-        $("bridge-status").textContent = text;
-        $("bridge-status").classList.toggle("ok", text === "connected");
+      onStatus: setStatus,
+      // A new session (the bridge restarted): the objects of the old one are
+      // gone and are made again on first use.
+      onSession: ({ resumed }) => {
+        if (!resumed) objects.clear();
+      },
+      onLateReply: (late) => {
+        const body = late.body || {};
+        const outcome = body.error ? describe(new AutomationError(body.error)) : `answered ${JSON.stringify(body.result)}`;
+        show(`${late.member || late.path} (started before the page reloaded): ${outcome}`, Boolean(body.error) ||
+          body.result === false);
       },
     });
   } catch (error) {
-    $("bridge-status").textContent = `not connected: ${describe(error)}`;
+    setStatus(`not connected: ${describe(error)}`);
+    pos = null;
     sessionStorage.removeItem(TOKEN_KEY);
     return;
   }
-  sessionStorage.setItem(TOKEN_KEY, token);
   $("connect").hidden = true;
   $("counter").hidden = false;
 }
 
-function start() {
-  // The address printed by `zanpos serve` carries the token after "#"; it
-  // moves to this tab's storage and leaves the address bar.
+// The address printed by `zanpos serve` carries the token after "#"; it
+// moves to this tab's storage and leaves the address bar.
+function tokenFromAddress() {
   const fromAddress = /(?:^#|&)token=([^&]+)/.exec(window.location.hash);
-  if (fromAddress) {
-    sessionStorage.setItem(TOKEN_KEY, decodeURIComponent(fromAddress[1]));
-    history.replaceState(null, "", window.location.pathname);
-  }
+  if (!fromAddress) return null;
+  history.replaceState(null, "", window.location.pathname);
+  return decodeURIComponent(fromAddress[1]);
+}
+
+function start() {
+  const fromAddress = tokenFromAddress();
+  if (fromAddress) sessionStorage.setItem(TOKEN_KEY, fromAddress);
   for (const [id, action] of Object.entries(actions)) $(id).addEventListener("click", action);
   $("lang-chi").addEventListener("change", () => run("Language", async () => {
     const lang = $("lang-chi").checked ? "CHI" : "ENG";
@@ -283,6 +367,11 @@ function start() {
   }));
   $("operator-dialog").addEventListener("cancel", (e) => e.preventDefault());  // only its buttons close it
   $("btn-connect").addEventListener("click", () => connect($("bridge-token").value.trim()));
+  // A new address with a new token (after zanpos serve --new-token).
+  window.addEventListener("hashchange", () => {
+    const token = tokenFromAddress();
+    if (token) connect(token);
+  });
   const saved = sessionStorage.getItem(TOKEN_KEY);
   if (saved) connect(saved);
 }

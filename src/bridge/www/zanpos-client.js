@@ -7,9 +7,11 @@
 //   const { result, args } = await octopus.call("mtdPollTxn", 0, 5, 0, 100);
 //   const value = await octopus.get("RemainingValue");
 //
-// Every request carries the bridge's token in the Authorization header. The
-// bridge sends object events and operator boxes over one event stream, read
-// here with fetch so that the token never appears in an address.
+// One WebSocket per page carries the calls, the objects' events and the
+// operator's boxes. Its first message shows the bridge's token, which never
+// appears in an address. The page's session is kept in sessionStorage, so a
+// reload of the same tab finds its session, and the boxes still waiting in
+// it, again. A broken connection is retried with growing pauses.
 "use strict";
 
 // A member of the component raised an error: its number, description and
@@ -24,7 +26,8 @@ class AutomationError extends Error {
   }
 }
 
-// The bridge refused the request (wrong token, unknown object, ...).
+// The bridge refused the request (wrong token, unknown object, ...); status
+// 0 when the connection broke before the answer came.
 class BridgeError extends Error {
   constructor(status, description) {
     super(`Bridge refused the request (${status}): ${description}`);
@@ -61,15 +64,18 @@ class ZanPosObject {
   }
 }
 
+const RETRY_FIRST_MS = 500;
+const RETRY_LONGEST_MS = 10000;
+
 class ZanPos {
   // options: token (required), base (default: the page's own origin),
   // onDialog(box) -> answer number (or a promise of one), onDialogClosed(id),
-  // onEvent(event), onStatus(text).
+  // onEvent(event), onStatus(text), onSession({ session, resumed }) after
+  // every (re)connection, onLateReply(reply) for a call that ended while the
+  // page was away, sessionKey (the sessionStorage key of the session).
   static async connect(options) {
     const pos = new ZanPos(options);
-    const opened = await pos.request("/api/session", {});
-    pos.session = opened.session;
-    pos.listen();
+    await pos.ready();
     return pos;
   }
 
@@ -81,10 +87,67 @@ class ZanPos {
     this.onDialogClosed = options.onDialogClosed || (() => {});
     this.onEvent = options.onEvent || (() => {});
     this.onStatus = options.onStatus || (() => {});
-    this.session = null;
+    this.onSession = options.onSession || (() => {});
+    this.onLateReply = options.onLateReply || (() => {});
+    this.sessionKey = options.sessionKey || "zanposSession";
+    this.session = sessionStorage.getItem(this.sessionKey);
     this.closed = false;
-    this.stream = null;
-    window.addEventListener("pagehide", () => this.close());
+    this.socket = null;
+    this.nextId = 1;
+    this.pending = new Map();  // request id -> { resolve, reject }
+    this.retryMs = RETRY_FIRST_MS;
+    this.waiters = [];  // resolved at the next hello
+    this.refused = null;
+    this.open();
+  }
+
+  // Resolves once the socket is open and the session known; rejects when the
+  // bridge refused the token.
+  ready() {
+    if (this.refused) return Promise.reject(this.refused);
+    if (this.socket && this.socket.readyState === WebSocket.OPEN && this.session && this.greeted) {
+      return Promise.resolve();
+    }
+    return new Promise((resolve, reject) => this.waiters.push({ resolve, reject }));
+  }
+
+  // A new token (the bridge was started with --new-token): reconnects with it.
+  setToken(token) {
+    this.token = token;
+    this.refused = null;
+    this.retryMs = RETRY_FIRST_MS;
+    if (this.socket) this.socket.close();
+    else this.open();
+  }
+
+  open() {
+    if (this.closed) return;
+    clearTimeout(this.retryTimer);
+    this.greeted = false;
+    const socket = new WebSocket(this.base.replace(/^http/, "ws") + "/ws");
+    this.socket = socket;
+    socket.onopen = () => {
+      const hello = { token: this.token };
+      if (this.session) hello.session = this.session;
+      socket.send(JSON.stringify(hello));
+    };
+    socket.onmessage = (m) => this.dispatch(JSON.parse(m.data));
+    socket.onclose = () => {
+      if (this.socket !== socket) return;
+      this.socket = null;
+      this.greeted = false;
+      // The outcome of a call under way is unknown here; the bridge sends it
+      // to this session as a late reply.
+      for (const { reject } of this.pending.values()) {
+        reject(new BridgeError(0, "the connection to the bridge broke before the answer came"));
+      }
+      this.pending.clear();
+      if (this.closed || this.refused) return;
+      const wait = this.retryMs;
+      this.retryMs = Math.min(this.retryMs * 2, RETRY_LONGEST_MS);
+      this.onStatus(`reconnecting in ${Math.ceil(wait / 1000)} s`);
+      this.retryTimer = setTimeout(() => this.open(), wait);
+    };
   }
 
   async create(progId) {
@@ -93,99 +156,84 @@ class ZanPos {
   }
 
   async classes() {
-    return (await this.request("/api/classes")).classes;
+    return (await this.request("/api/classes", {})).classes;
   }
 
-  // Ends the session: the bridge releases its objects.
-  close() {
+  // Ends the session for good: the bridge releases its objects. (A page that
+  // only goes away keeps it: the boxes it left wait for its return.)
+  async close() {
     if (this.closed) return;
-    this.closed = true;
-    if (this.stream) this.stream.abort();
-    if (this.session) {
-      fetch(this.base + "/api/session/close", {
-        method: "POST",
-        keepalive: true,
-        headers: this.headers(),
-        body: JSON.stringify({ session: this.session }),
-      }).catch(() => {});
-    }
-  }
-
-  headers() {
-    return { Authorization: "Bearer " + this.token, "Content-Type": "application/json" };
-  }
-
-  // POSTs body (GETs without one); resolves with the answer, rejects with
-  // AutomationError or BridgeError.
-  async request(path, body) {
-    const init = body === undefined
-      ? { method: "GET", headers: this.headers() }
-      : { method: "POST", headers: this.headers(), body: JSON.stringify(body) };
-    const response = await fetch(this.base + path, init);
-    let answer = null;
     try {
-      answer = await response.json();
-    } catch (e) {
-      throw new BridgeError(response.status, "the answer was not JSON");
+      await this.request("/api/session/close", { session: this.session });
+    } finally {
+      this.closed = true;
+      sessionStorage.removeItem(this.sessionKey);
+      if (this.socket) this.socket.close();
     }
-    if (!response.ok) {
-      throw new BridgeError(response.status, (answer && answer.error && answer.error.description) || response.statusText);
-    }
-    if (answer && answer.error) throw new AutomationError(answer.error);
-    return answer;
   }
 
-  // Reads the event stream for as long as the page is open, reconnecting
-  // after a break.
-  async listen() {
-    while (!this.closed) {
-      this.stream = new AbortController();
-      try {
-        const response = await fetch(`${this.base}/api/events?session=${encodeURIComponent(this.session)}`, {
-          headers: { Authorization: "Bearer " + this.token },
-          signal: this.stream.signal,
-        });
-        if (response.status === 404) {
-          this.onStatus("session ended");
-          this.closed = true;
-          return;
-        }
-        if (!response.ok || !response.body) throw new Error("event stream refused: " + response.status);
+  // Sends an API request over the socket; resolves with the answer, rejects
+  // with AutomationError or BridgeError.
+  async request(path, body) {
+    await this.ready();
+    const id = this.nextId++;
+    const answer = await new Promise((resolve, reject) => {
+      this.pending.set(id, { resolve, reject });
+      this.socket.send(JSON.stringify({ id, path, body }));
+    });
+    if (answer.status !== 200) {
+      const description = (answer.body && answer.body.error && answer.body.error.description) || "refused";
+      throw new BridgeError(answer.status, description);
+    }
+    if (answer.body && answer.body.error) throw new AutomationError(answer.body.error);
+    return answer.body;
+  }
+
+  dispatch(message) {
+    switch (message.type) {
+      case "hello": {
+        const resumed = message.resumed && message.session === this.session;
+        this.session = message.session;
+        sessionStorage.setItem(this.sessionKey, this.session);
+        this.greeted = true;
+        this.retryMs = RETRY_FIRST_MS;
         this.onStatus("connected");
-        await this.readStream(response.body.getReader());
-      } catch (e) {
-        if (this.closed) return;
+        this.onSession({ session: this.session, resumed });
+        for (const w of this.waiters.splice(0)) w.resolve();
+        break;
       }
-      this.onStatus("reconnecting");
-      await new Promise((resolve) => setTimeout(resolve, 1000));
-    }
-  }
-
-  async readStream(reader) {
-    const decoder = new TextDecoder();
-    let buffer = "";
-    for (;;) {
-      const { value, done } = await reader.read();
-      if (done) return;
-      buffer += decoder.decode(value, { stream: true });
-      let end;
-      while ((end = buffer.indexOf("\n\n")) >= 0) {
-        const block = buffer.slice(0, end);
-        buffer = buffer.slice(end + 2);
-        for (const line of block.split("\n")) {
-          if (line.startsWith("data: ")) this.dispatch(JSON.parse(line.slice(6)));
-        }
+      case "error":
+        // The token was refused: no point in retrying until a new one comes.
+        this.refused = new BridgeError(message.status, message.description);
+        this.onStatus(`refused: ${message.description}`);
+        for (const w of this.waiters.splice(0)) w.reject(this.refused);
+        break;
+      case "replaced":
+      case "sessionEnded":
+        // Another tab took this session over, or it ended: start a new one.
+        this.session = null;
+        sessionStorage.removeItem(this.sessionKey);
+        break;
+      case "reply": {
+        const waiting = this.pending.get(message.id);
+        this.pending.delete(message.id);
+        if (waiting) waiting.resolve(message);
+        break;
       }
-    }
-  }
-
-  dispatch(event) {
-    if (event.type === "dialog") {
-      this.answerDialog(event);
-    } else if (event.type === "dialogClosed") {
-      this.onDialogClosed(event.dialog, event);
-    } else if (event.type === "event") {
-      this.onEvent(event);
+      case "lateReply":
+        this.onLateReply(message);
+        break;
+      case "dialog":
+        this.answerDialog(message);
+        break;
+      case "dialogClosed":
+        this.onDialogClosed(message.dialog, message);
+        break;
+      case "event":
+        this.onEvent(message);
+        break;
+      default:
+        break;
     }
   }
 
@@ -196,7 +244,7 @@ class ZanPos {
       await this.request("/api/dialog", { session: this.session, dialog: box.dialog, answer });
     } catch (e) {
       // Too late: the box timed out and took the unattended answer.
-      if (!(e instanceof BridgeError && e.status === 409)) throw e;
+      if (!(e instanceof BridgeError && (e.status === 409 || e.status === 0))) throw e;
     }
   }
 }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/parser.hpp>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include "bridge/http_server.h"
+
+namespace zan_pos::bridge {
+
+// One client connection: reads a request within the limits, hands it to
+// the handler, writes the response, and waits for the next one while the
+// client keeps the connection alive.
+class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+public:
+    HttpConnection(boost::asio::ip::tcp::socket socket, const ServerLimits& limits, RequestHandler& handler,
+                   ConnectionRegistry::Slot slot);
+    void start();
+
+private:
+    void waitForRequest();
+    void readHeader();
+    void onHeader(boost::beast::error_code ec);
+    void onBody(boost::beast::error_code ec);
+    void dispatch();
+    void send(Response response);
+    void write(Response response);
+    void afterWrite(boost::beast::error_code ec, bool keepAlive);
+    void refuse(int status);
+    void drain();
+    void closeWhenAnswered();
+    void close();
+
+    boost::beast::tcp_stream stream_;
+    const ServerLimits& limits_;
+    RequestHandler& handler_;
+    ConnectionRegistry::Slot slot_;
+    boost::beast::flat_buffer buffer_;
+    std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+    std::optional<Response> response_;
+    std::array<char, 16384> discard_{};
+    std::size_t drained_ = 0;
+    bool upgraded_ = false;
+    // A request is with the handler or its answer being written; read by a
+    // worker's thread as well.
+    std::atomic<bool> busy_{false};
+    std::atomic<bool> closeWhenAnswered_{false};
+};
+
+}  // namespace zan_pos::bridge
