@@ -1,6 +1,7 @@
 #include "bridge/object_table.h"
 
 #include "bridge/http_error.h"
+#include "bridge/locked_reader.h"
 #include "bridge/page_dialogs.h"
 #include "bridge/request_json.h"
 #include "frame/automation_error.h"
@@ -142,6 +143,8 @@ std::string ObjectTable::onObject(const std::string& objectId, std::string_view 
     const SerialQueue::Turn turn = target->queue.wait();
     if (target->released) throw HttpError(404, "no such object (released or its page timed out)");
     CallScope scope(s, objectId);
+    // The reader stays with this call from its first reader call to its end.
+    const LockedReader::Hold readerHold;
     try {
         std::string answer = work(*target->object);
         note(objectId + " " + std::string(what));

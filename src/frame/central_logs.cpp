@@ -38,11 +38,15 @@ std::string deductJournalRecord(Date dtTime, std::string_view strCardNo, double 
 
 }  // namespace
 
-bool mtdWriteLog(Date dtTime, std::string_view strCategory, std::string_view strMessage) {
+std::string activityLogFile(std::string_view strCategory) {
     const bool network = strCategory == logcat::kFileTransfer || strCategory == logcat::kConnection;
     const std::string today = formatYearMonthDay(platform::services().clock->now());
-    const std::string fileName = std::string(network ? "NET_" : "API_") + today + ".log";
+    return logFolderPath(std::string(network ? "NET_" : "API_") + today + ".log");
+}
 
+std::string deductJournalFile() { return logFolderPath(folders::kDeductJournalName); }
+
+bool mtdWriteLog(Date dtTime, std::string_view strCategory, std::string_view strMessage) {
     std::string line = formatDateTime(dtTime);
     line += '\t';
     line += strCategory;
@@ -50,7 +54,7 @@ bool mtdWriteLog(Date dtTime, std::string_view strCategory, std::string_view str
     line += strMessage;
     line += "\r\n";
     try {
-        platform::appendToFile(Paths::toHost(logFolderPath(fileName)), line);
+        platform::appendToFile(Paths::toHost(activityLogFile(strCategory)), line);
     } catch (const std::system_error& e) {
         err::raiseFileError(e.code(), e.what());
     }
@@ -62,11 +66,12 @@ bool mtdWriteSDLog(Date dtTime, std::string_view strCardNo, double dblDeduct, st
                    std::string_view strManufactureID, std::int32_t intDeviceID) {
     const std::string record = deductJournalRecord(dtTime, strCardNo, dblDeduct, strReceiptNo, strClubHouseID,
                                                    intOldRemaining, intRemaining, strManufactureID, intDeviceID);
-    // Replaced atomically: the journal is either the previous record or the
-    // new one, never empty or half-written.
+    // Replaced atomically where a new file can be made beside it, so that the
+    // journal is either the previous record or the new one; on a full disk
+    // it is rewritten in place rather than left behind. A journal that is a
+    // link is written through to the file it names.
     try {
-        platform::writeFileAtomically(Paths::toHost(logFolderPath(folders::kDeductJournalName)),
-                                      record + "\r\n");
+        platform::rewriteRecordFile(Paths::toHost(deductJournalFile()), record + "\r\n");
     } catch (const std::system_error& e) {
         err::raiseFileError(e.code(), e.what());
     }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "frame/automation_error.h"
+#include "frame/housekeeping_folder.h"
 #include "frame/mdl_central.h"
 #include "frame/text.h"
 #include "frame/working_folders.h"
@@ -68,6 +69,7 @@ std::vector<std::string> mtdListFiles(std::string_view strFolder, bool blnRecurs
 
 void mtdPurgeFolder(const Variant& vFolder, std::string_view strKeep, std::string_view strType) {
     const std::string folder = vFolder.toText();
+    checkHousekeepingFolder(folder);
     const std::string_view typePrefix = strType.substr(0, std::min<std::size_t>(3, strType.size()));
     for (const std::string& name : mtdListFiles(folder, false)) {
         if (name.empty() || name == strKeep) continue;

@@ -37,6 +37,10 @@ std::vector<std::string> mtdListFiles(std::string_view strFolder, bool blnRecurs
 void mtdPurgeFolder(const Variant& vFolder, std::string_view strKeep, std::string_view strType);
 
 // ---- activity logs and the deduct journal --------------------------------
+// The activity log a line of this category goes to today, and the deduct
+// journal, as the component names them ("C:\DOV\Log\API_20111017.log").
+std::string activityLogFile(std::string_view strCategory);
+std::string deductJournalFile();
 bool mtdWriteLog(Date dtTime, std::string_view strCategory, std::string_view strMessage);
 bool mtdWriteSDLog(Date dtTime, std::string_view strCardNo, double dblDeduct, std::string_view strReceiptNo,
                    std::string_view strClubHouseID, std::int32_t intOldRemaining, std::int32_t intRemaining,

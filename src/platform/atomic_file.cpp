@@ -78,6 +78,50 @@ std::string writeNamed(const std::filesystem::path& folder, const std::filesyste
     return name;
 }
 
+// The file a chain of symbolic links ends at (`file` itself when it is no
+// link); a relative link is read from the folder of the link.
+std::filesystem::path linkTarget(std::filesystem::path file) {
+    constexpr int kMostLinks = 40;  // as the kernel allows
+    for (int hop = 0; hop < kMostLinks; ++hop) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec))) return file;
+        const std::filesystem::path next = std::filesystem::read_symlink(file, ec);
+        if (ec) throw std::system_error(ec, "cannot read the link " + file.string());
+        file = next.is_absolute() ? next : file.parent_path() / next;
+    }
+    throw std::system_error(ELOOP, std::generic_category(), "too many links before " + file.string());
+}
+
+// Failures that mean "no new file beside this one", not "this file cannot
+// be written".
+bool noRoomForANewFile(const std::error_code& code) {
+    return code == std::errc::no_space_on_device || code.value() == EDQUOT ||
+           code == std::errc::permission_denied || code == std::errc::operation_not_permitted;
+}
+
+// The content over the file's old content, the rest cut off, flushed: the
+// pages the old content holds are used again, so no free page is needed
+// while the new content is no longer than the old.
+void writeInPlace(const std::filesystem::path& file, std::string_view content) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) fail("cannot open", file);
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < content.size()) {
+        const ssize_t n = ::pwrite(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 && ::fsync(fd) == 0;
+    const int savedErrno = errno;
+    ::close(fd);
+    if (!ok) {
+        errno = savedErrno;
+        fail("cannot rewrite", file);
+    }
+}
+
 }  // namespace
 
 void writeFileAtomically(const std::filesystem::path& file, std::string_view content) {
@@ -104,6 +148,17 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view con
         ::fsync(dirFd);
         ::close(dirFd);
     }
+}
+
+void rewriteRecordFile(const std::filesystem::path& file, std::string_view content) {
+    const std::filesystem::path target = linkTarget(file);
+    try {
+        writeFileAtomically(target, content);
+        return;
+    } catch (const std::system_error& e) {
+        if (!noRoomForANewFile(e.code())) throw;
+    }
+    writeInPlace(target, content);
 }
 
 void appendToFile(const std::filesystem::path& file, std::string_view content) {

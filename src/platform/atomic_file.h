@@ -17,6 +17,14 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view con
 // than taken from the file it replaces.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view content, unsigned mode);
 
+// Rewrites a record file that must be written whatever the disk: a symbolic
+// link is followed to the file it names (the link stays), which is then
+// replaced as writeFileAtomically does. When no new file can be made beside
+// it (the disk is full, or the folder does not take new files), the file is
+// rewritten in place instead: the content over the old one, the rest cut
+// off, flushed. Throws std::system_error when neither way works.
+void rewriteRecordFile(const std::filesystem::path& file, std::string_view content);
+
 // Appends `content` with a single write on a file opened for appending, so
 // that lines appended by several processes never interleave. Throws
 // std::system_error on failure.

@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <random>
 #include <string_view>
 #include <sys/file.h>
-#include <string>
 #include <sys/stat.h>
+#include <string>
 #include <system_error>
 #include <unistd.h>
 
@@ -17,7 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kPartMark = ".part-";
-constexpr std::size_t kUniqueLength = 6;  // the XXXXXX of mkstemp
+constexpr std::size_t kUniqueLength = 6;
+constexpr int kNameAttempts = 100;
 
 // ".<name>.part-XXXXXX": the form of a pending file's name.
 bool isPendingName(std::string_view name) {
@@ -48,8 +50,19 @@ void PendingFile::removeLeftovers(const fs::path& folder) {
 PendingFile::PendingFile(fs::path target) : target_(std::move(target)) {
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
     removeLeftovers(folder);
-    std::string pattern = (folder / ("." + target_.filename().string() + std::string(kPartMark) + "XXXXXX")).string();
-    fd_ = ::mkstemp(pattern.data());
+    // A fresh name of our own, opened with the usual mode: the process's
+    // umask applies as it does to any new file, and nothing process-wide is
+    // changed on the way.
+    static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::string pattern;
+    for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
+        std::string unique(kUniqueLength, 'x');
+        for (char& c : unique) c = kLetters[random() % kLetters.size()];
+        pattern = (folder / ("." + target_.filename().string() + std::string(kPartMark) + unique)).string();
+        fd_ = ::open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
     if (fd_ < 0) throw std::system_error(errno, std::generic_category(), target_.string());
     // Held until the file is committed or removed: tells a later transfer
     // that this one is alive.
@@ -59,10 +72,6 @@ PendingFile::PendingFile(fs::path target) : target_(std::move(target)) {
         ::unlink(pattern.c_str());
         throw std::system_error(error, std::generic_category(), target_.string());
     }
-    // mkstemp makes it private; a download gets the usual mode.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
     temporary_ = pattern;
 }
 

@@ -6,9 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "frame/date.h"
 #include "frame/object.h"
 #include "platform/dov_abi.h"
 #include "reader/notices.h"
@@ -201,6 +205,27 @@ private:
     bool takePayment(const PaymentKind& kind, const std::function<std::int32_t()>& attempt, std::int32_t intValue,
                      const std::string& strUsrID, const std::string& strClubHouseID,
                      const std::string& strFullReceiptNo);
+    // ---- records of a card transaction (octopus_records.cpp) ----------------
+    // Once the reader has acted, a record that cannot be written must not
+    // change what the payment answers or skip a step of the recovery: these
+    // write it, and when that fails tell the operator instead of failing.
+    void logTransaction(Date when, std::string_view category, std::string_view message);
+    void journalPayment(Date paid, std::int32_t intValue, const std::string& strFullReceiptNo,
+                        const std::string& strClubHouseID);
+    void tellUnwritten(TransactionRecord record, const std::string& file, const std::exception& why);
+    // One payment or recovery, nested ones included: within it each record
+    // file that cannot be written is told once.
+    class TransactionScope {
+    public:
+        explicit TransactionScope(clsOctopus& terminal);
+        ~TransactionScope();
+        TransactionScope(const TransactionScope&) = delete;
+        TransactionScope& operator=(const TransactionScope&) = delete;
+
+    private:
+        clsOctopus& terminal_;
+    };
+
     // Prints the incomplete-transaction notice; true when the printer says so.
     bool printIncompleteNotice(Object& printer, std::int32_t intValue, const std::string& strReceiptNo,
                                const std::string& strUsrID, const std::string& strOriginalCard,
@@ -217,6 +242,10 @@ private:
     std::int32_t TxnValue_ = 0;  // never assigned
     std::string JSONLastSuccessDeduct_;  // never assigned
     std::string ErrCode_;
+    // What the operator has been told is not written, within the open
+    // transaction scopes.
+    int transactionScopes_ = 0;
+    std::vector<std::string> toldUnwritten_;
 };
 
 }  // namespace zan_pos

@@ -43,7 +43,42 @@ const NoticeRow& rowOf(Notice notice) {
     return kNotices.front();  // every Notice has a row
 }
 
+struct RecordRow {
+    TransactionRecord record;
+    std::string_view english, chinese;
+};
+
+constexpr std::array kRecords{
+    RecordRow{TransactionRecord::ActivityLog, "The activity log", "活動記錄"},
+    RecordRow{TransactionRecord::Journal, "The payment journal", "交易記錄"},
+};
+
+constexpr std::string_view kUnwrittenEnglishTitle = "Record Not Written";
+constexpr std::string_view kUnwrittenEnglishText = " was not written:";
+constexpr std::string_view kUnwrittenEnglishAfter = "The card transaction itself is not changed by this.";
+constexpr std::string_view kUnwrittenChineseTitle = "記錄未能寫入";
+constexpr std::string_view kUnwrittenChineseText = " 未能寫入：";
+constexpr std::string_view kUnwrittenChineseAfter = "八達通交易本身不受影響。";
+
 }  // namespace
+
+platform::MessageBox unwrittenRecordBox(TransactionRecord record, std::string_view file, std::string_view reason,
+                                        std::string_view langCode) {
+    const bool chinese = langCode == kChinese;
+    const RecordRow* row = &kRecords.front();
+    for (const auto& r : kRecords)
+        if (r.record == record) row = &r;
+    platform::MessageBox box;
+    box.title = std::string(chinese ? kUnwrittenChineseTitle : kUnwrittenEnglishTitle);
+    box.text = std::string(chinese ? row->chinese : row->english) + " " + std::string(file) +
+               std::string(chinese ? kUnwrittenChineseText : kUnwrittenEnglishText) + "\r\n" + std::string(reason) +
+               "\r\n" + std::string(chinese ? kUnwrittenChineseAfter : kUnwrittenEnglishAfter);
+    box.buttons = platform::Buttons::OK;
+    box.icon = Icon::Exclamation;
+    box.modality = Modality::System;
+    box.foreground = true;
+    return box;
+}
 
 platform::MessageBox noticeBox(Notice notice, std::string_view langCode) {
     const NoticeRow& row = rowOf(notice);

@@ -4,6 +4,7 @@
 
 #include "frame/mdl_central.h"
 #include "frame/result_codes.h"
+#include "frame/trap.h"
 #include "platform/dialogs.h"
 #include "platform/services.h"
 #include "reader/cls_octopus.h"
@@ -29,22 +30,25 @@ const std::string kRetryAnswer = std::to_string(platform::answer::kRetry);
 bool clsOctopus::takePayment(const PaymentKind& kind, const std::function<std::int32_t()>& attempt,
                              std::int32_t intValue, const std::string& strUsrID, const std::string& strClubHouseID,
                              const std::string& strFullReceiptNo) {
+    const TransactionScope transaction(*this);
     std::int32_t result = 0;  // the last library result
     std::int16_t subCommand = kPaymentSubCommand, timeout = kFirstPollTimeout;
     if (!mtdPollTxn(subCommand, timeout, kNoForceRetry, intValue)) {
         ErrCode_ = codeText(result);  // no card was read: "0"
         return false;
     }
-    // The card an incomplete transaction must be finished on; later retry
-    // polls do not change it.
-    const std::string cardToRecover = card_.CardNo;
+    // The card each library call ran on: the one the poll before it read. An
+    // incomplete transaction must be finished on that card, which may hold
+    // the value already taken.
+    std::string cardOfAttempt = card_.CardNo;
     result = attempt();
 
     const std::string incomplete = codeText(rc::kIncomplete);
     while (isReaderError(result)) {
         mtdReconnectOnCommErr(result, intValue);
-        mtdWriteLog(platform::services().clock->now(), kind.category, codeAndDescription(result));
+        logTransaction(platform::services().clock->now(), kind.category, codeAndDescription(result));
         if (result == rc::kIncomplete) {
+            const std::string cardToRecover = cardOfAttempt;
             mtdShowErrMsg(incomplete, LangCode_, false, 0, cardToRecover);
             std::int16_t recoverySub = kPaymentSubCommand, recoveryTimeout = kRetryPollTimeout;
             if (!mtdPollTxn100022(recoverySub, recoveryTimeout, cardToRecover, strUsrID, intValue, strFullReceiptNo,
@@ -56,6 +60,7 @@ bool clsOctopus::takePayment(const PaymentKind& kind, const std::function<std::i
             std::int16_t retrySub = kPaymentSubCommand, retryTimeout = kRetryPollTimeout;
             if (!mtdPollTxn(retrySub, retryTimeout, kNoForceRetry, intValue)) break;
         }
+        cardOfAttempt = card_.CardNo;
         result = attempt();
     }
     if (isReaderError(result)) {
@@ -63,13 +68,14 @@ bool clsOctopus::takePayment(const PaymentKind& kind, const std::function<std::i
         return false;
     }
 
+    // The reader has taken or loaded the value: from here on the answer is
+    // true whatever else fails; a record that cannot be written is told.
     RemainingValue_ = result;
     const Date paid = platform::services().clock->now();
-    mtdWriteLog(paid, kind.category,
-                card_.CardNo + ", " + std::to_string(intValue) + ", " + codeText(RemainingValue_));
-    mtdWriteSDLog(paid, card_.CardNo, intValue, strFullReceiptNo, strClubHouseID, OriginalValue_, RemainingValue_,
-                  card_.CardManufactureID, DeviceID_);
-    if (kind.completionNotice) mtdShowTxnCompleteMsg();
+    logTransaction(paid, kind.category,
+                   card_.CardNo + ", " + std::to_string(intValue) + ", " + codeText(RemainingValue_));
+    journalPayment(paid, intValue, strFullReceiptNo, strClubHouseID);
+    if (kind.completionNotice) trapFailures([&] { mtdShowTxnCompleteMsg(); });
     return true;
 }
 

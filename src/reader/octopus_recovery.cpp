@@ -58,6 +58,9 @@ bool clsOctopus::mtdPollTxn100022(std::int16_t& intPollSubCom, std::int16_t& int
                                   std::int16_t intForceRetryTimeout) {
     return trapFailures(false, [&] {
         if (!mtdCheckAuthorised()) return false;
+        // The value may already be off the card: a line that cannot be
+        // written is told, and the recovery goes on.
+        const TransactionScope transaction(*this);
         const ObjectPtr club = createObject(kClubProgId);
         const ObjectPtr printer = createObject(kReceiptPrinterProgId);
         const std::string workstation = club->invoke("mtdGetMachineName").toText();
@@ -85,7 +88,7 @@ bool clsOctopus::mtdPollTxn100022(std::int16_t& intPollSubCom, std::int16_t& int
                 if (card_.CardNo == strOriginalCard) {
                     RemainingValue_ = result;
                     OriginalValue_ = result;
-                    mtdWriteLog(now(), logcat::kPoll, card_.CardNo + ", " + codeText(RemainingValue_));
+                    logTransaction(now(), logcat::kPoll, card_.CardNo + ", " + codeText(RemainingValue_));
                     return true;
                 }
                 // Another card: name the one that is wanted.
@@ -96,7 +99,7 @@ bool clsOctopus::mtdPollTxn100022(std::int16_t& intPollSubCom, std::int16_t& int
                     lastAnswer = mtdShowErrMsg(str100022ErrCde, LangCode_, true, pass, strOriginalCard);
                 }
             } else {
-                mtdWriteLog(now(), logcat::kPoll, codeAndDescription(result));
+                logTransaction(now(), logcat::kPoll, codeAndDescription(result));
                 mtdReconnectOnCommErr(result, intValue);
                 if (quiet) {
                     lastAnswer = showPollErrorBox(result);
@@ -112,9 +115,9 @@ bool clsOctopus::mtdPollTxn100022(std::int16_t& intPollSubCom, std::int16_t& int
 
             if (lastAnswer == kCancelAnswer) {
                 const std::string_view category = strAction == logcat::kAddValue ? logcat::kAddValue : logcat::kDeduct;
-                mtdWriteLog(now(), category,
-                            std::string(trimBlanks(str100022ErrCde)) + " " + mtdGetErrDesc(str100022ErrCde) + " (" +
-                                strUsrID + " pressed Cancel)");
+                logTransaction(now(), category,
+                               std::string(trimBlanks(str100022ErrCde)) + " " + mtdGetErrDesc(str100022ErrCde) +
+                                   " (" + strUsrID + " pressed Cancel)");
                 return false;
             }
         }

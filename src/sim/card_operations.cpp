@@ -70,6 +70,17 @@ std::optional<CardOnReader> cardOnReader(const Call& call) {
     return CardOnReader{call.scenario.cards[index], call.state.cards[index]};
 }
 
+namespace {
+
+// The card a payment may work on: the one on the reader, once a poll has
+// read it there.
+std::optional<CardOnReader> polledCard(const Call& call) {
+    if (!call.state.polled) return std::nullopt;
+    return cardOnReader(call);
+}
+
+}  // namespace
+
 std::string pollData(const CardOnReader& onReader, int subCommand, std::size_t limit) {
     const Card& card = onReader.setup.card;
     std::string text = card.number + "," + card.details;
@@ -85,27 +96,44 @@ std::string pollData(const CardOnReader& onReader, int subCommand, std::size_t l
     return text;
 }
 
+void putOnReader(Call& call, std::int32_t card) {
+    if (call.state.onReader == card) return;
+    call.state.onReader = card;
+    call.state.polled = false;
+    call.changed = true;
+}
+
 std::int32_t poll(Call& call, std::uint8_t subCommand, char* pollData512, std::optional<std::int32_t> fault) {
     pollData512[0] = '\0';
     const std::size_t limit = dov::kPollDataSize - 1;  // and its NUL
     if (const auto next = call.state.pollCards.take()) {
-        call.state.onReader = *next;
-        call.changed = true;
+        putOnReader(call, *next);
+        call.changed = true;  // the queue moved on
     }
     const auto card = cardOnReader(call);
-    if (fault) {
-        if (card && cardWasRead(*fault)) putText(pollData512, pollData(*card, subCommand, limit));
-        return *fault;
-    }
+    if (fault && !(card && cardWasRead(*fault))) return *fault;
     // No card: answer at once; the caller's retry loop does the waiting.
     if (!card) return rc::kPollTimeout;
     putText(pollData512, pollData(*card, subCommand, limit));
-    return card->state.value;
+    if (!call.state.polled) {
+        call.state.polled = true;
+        call.changed = true;
+    }
+    return fault ? *fault : card->state.value;
+}
+
+std::int32_t openOrClose(Call& call, std::optional<std::int32_t> fault) {
+    const std::int32_t result = fault.value_or(kOk);
+    if (isValueResult(result) && call.state.polled) {
+        call.state.polled = false;
+        call.changed = true;
+    }
+    return result;
 }
 
 std::int32_t deduct(Call& call, std::int32_t amount, const std::uint8_t* txnInfo65) {
     if (amount < 0) return kInvalidParameter;
-    const auto card = cardOnReader(call);
+    const auto card = polledCard(call);
     if (!card) return rc::kNoCard;
     if (card->state.value < amount) return rc::kNoFund;
     card->state.value -= amount;
@@ -115,7 +143,7 @@ std::int32_t deduct(Call& call, std::int32_t amount, const std::uint8_t* txnInfo
 
 std::int32_t addValue(Call& call, std::int32_t amount, std::uint8_t type, const std::uint8_t* txnInfo33) {
     if (amount < 0) return kInvalidParameter;
-    const auto card = cardOnReader(call);
+    const auto card = polledCard(call);
     if (!card) return rc::kNoCard;
     if (static_cast<std::int64_t>(card->state.value) + amount > card->setup.limit) return rc::kExceedLimit;
     card->state.value += amount;

@@ -42,8 +42,14 @@ std::string pollData(const CardOnReader& card, int subCommand, std::size_t limit
 // card's poll data in the buffer like a normal poll.
 std::int32_t poll(Call& call, std::uint8_t subCommand, char* pollData512, std::optional<std::int32_t> fault);
 
+// Opening or closing the port (InitComm, PortClose), given the result queued
+// for it, if any: once it succeeds, the card on the reader must be polled
+// again before a payment.
+std::int32_t openOrClose(Call& call, std::optional<std::int32_t> fault);
+
 // A payment on the card on the reader; the new value, or the reader's
-// refusal (100020 when there is no card).
+// refusal (100020 when there is no card, or the card has not been polled
+// since it came onto the reader).
 std::int32_t deduct(Call& call, std::int32_t amount, const std::uint8_t* txnInfo65);
 std::int32_t addValue(Call& call, std::int32_t amount, std::uint8_t type, const std::uint8_t* txnInfo33);
 

@@ -44,9 +44,11 @@ std::string displayed(std::int32_t value) {
 
 }  // namespace
 
-DOV_EXPORT std::int32_t InitComm(std::uint8_t, std::int32_t) { return plainCall(EntryPoint::InitComm); }
+DOV_EXPORT std::int32_t InitComm(std::uint8_t, std::int32_t) {
+    return Session::instance().run(EntryPoint::InitComm, zan_pos::sim::openOrClose);
+}
 
-DOV_EXPORT std::int32_t PortClose() { return plainCall(EntryPoint::PortClose); }
+DOV_EXPORT std::int32_t PortClose() { return Session::instance().run(EntryPoint::PortClose, zan_pos::sim::openOrClose); }
 
 DOV_EXPORT std::int32_t Poll(std::uint8_t subCommand, std::uint8_t timeout, char* pollData512) {
     if (!pollData512) return kInvalidParameter;

@@ -28,6 +28,7 @@ bool applyHand(const std::filesystem::path& scenario, ReaderState& state, const 
              std::to_string(state.cards.size()) + "; nothing moves");
         return false;
     }
+    if (state.onReader != *card) state.polled = false;
     state.onReader = *card;
     state.pollCards = FaultQueue{};
     return true;

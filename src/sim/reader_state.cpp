@@ -16,6 +16,7 @@ constexpr std::string_view kFormerHeader = "# libdov_sim reader state, format 1"
 constexpr std::string_view kValueKey = "value";
 constexpr std::string_view kHistoryKey = "history";
 constexpr std::string_view kOnReaderKey = "onReader";
+constexpr std::string_view kPolledKey = "polled";
 constexpr std::string_view kPollCardsKey = "pollCards";
 constexpr std::string_view kWrittenIdKey = "writtenID";
 constexpr std::string_view kSequenceKey = "exchangeSequence";
@@ -65,6 +66,9 @@ bool apply(ReaderState& state, std::string_view key, std::string_view value, boo
         const auto n = parseInt32(value);
         if (!n || *n < kEmptyReader || *n > static_cast<std::int32_t>(cardCount)) return false;
         state.onReader = *n;
+    } else if (key == kPolledKey) {
+        if (value != "1") return false;
+        state.polled = true;
     } else if (key == kPollCardsKey) {
         auto queue = FaultQueue::parse(value);
         if (!queue) return false;
@@ -117,6 +121,7 @@ std::string serializeState(const ReaderState& state) {
         line(out, cardKey(kHistoryKey, i), joinRecords(state.cards[i].history));
     }
     line(out, kOnReaderKey, std::to_string(state.onReader));
+    if (state.polled) line(out, kPolledKey, "1");
     if (!state.pollCards.results.empty()) line(out, kPollCardsKey, state.pollCards.format());
     if (state.writtenId) line(out, kWrittenIdKey, std::to_string(*state.writtenId));
     line(out, kSequenceKey, std::to_string(state.exchangeSequence));

@@ -23,12 +23,15 @@ struct CardState {
 };
 
 // What changes while the reader is used: each card's value and transaction
-// log, which card is on the reader and which ones the next polls find, the
+// log, which card is on the reader, whether it has been polled, which ones the next polls find, the
 // faults not yet returned, the identifier written into the reader, and the
 // payments waiting for the next exchange file.
 struct ReaderState {
     std::vector<CardState> cards;  // as many as the scenario's cards
     std::int32_t onReader = kEmptyReader;
+    // Whether a poll has read the card on the reader since it came onto the
+    // reader (and since the port was last opened or closed): payments need it.
+    bool polled = false;
     FaultQueue pollCards;
     std::array<FaultQueue, kEntryPointCount> faults;
     std::optional<std::int32_t> writtenId;

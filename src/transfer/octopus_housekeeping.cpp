@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "frame/automation_error.h"
+#include "frame/housekeeping_folder.h"
 #include "frame/mdl_central.h"
 #include "frame/text.h"
 #include "frame/working_folders.h"
@@ -99,6 +100,8 @@ Variant clsOctopus::mtdHouseKeepUploadFolder() {
     const Date now = platform::services().clock->now();
     const std::string folder = readSetting(setting::kOctopusFile, setting::kRwlUpload);
     const std::int16_t days = retainDays();
+    // An empty setting would name the drive root: every folder there would go.
+    checkHousekeepingFolder(folder);
     // Signed: -7 keeps the last seven days; a positive number puts the
     // cut-off in the future.
     const Day cutOff = localDay(now) + std::chrono::days(days);

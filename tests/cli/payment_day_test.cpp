@@ -150,6 +150,23 @@ TEST_F(RecoveryDay, AnInterruptedDeductIsFinishedOnTheSameCardAndChargedOnce) {
     EXPECT_EQ(pay({"mtdEnquireRemaining", "RemainingValue"}).out, "True\nTrue\nTrue\n3750\n") << "charged once";
 }
 
+TEST_F(RecoveryDay, TheRecoveryWaitsForTheCardTheInterruptedDeductRanOn) {
+    // A read error, Retry reads card 2, whose deduct is interrupted: card 2
+    // is the one to finish on; card 1 is never charged.
+    drive_.writeFile("card.ini", std::string(kCard) +
+                                     "[CARD.2]\nNumber=87654321\nValue=3000\n[READER]\nPollCards=1,2,2,2,2,1\n"
+                                     "[FAULTS]\nDeduct=100016,100022\n");
+    env_.push_back("ZAN_POS_DIALOGS=retry");
+    const auto r = pay({"mtdDeductTxn", "1250", "R0005678", "OP1", "CH1", "CH1-R0005678", "RemainingValue"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "True\nTrue\nTrue\n1750\n");
+    EXPECT_THAT(r.err, ::testing::Not(HasSubstr("Retry please (Octopus no. "))) << "no card turned away";
+    EXPECT_EQ(messages("Deduct").back(), "87654321, 1250, 1750");
+    EXPECT_THAT(journal(), HasSubstr("strCardNo:'87654321'"));
+    std::ofstream(drive_.path("card.ini").string() + ".hand") << "1";
+    EXPECT_EQ(pay({"mtdEnquireRemaining", "RemainingValue"}).out, "True\nTrue\nTrue\n5000\n") << "card 1 untouched";
+}
+
 TEST_F(RecoveryDay, WithoutTheCardTheNoticeIsPrintedOnceAndTheOperatorCancels) {
     drive_.writeFile("card.ini", std::string(kCard) + "[READER]\nPollCards=1,0\n[FAULTS]\nDeduct=100022\n");
     // The operator at a desktop: Retry at each of the first five questions

@@ -227,24 +227,25 @@ TEST_F(Payment, TheRecoveryWindowIsTwentyWhateverTheCallerAsks) {
     }
 }
 
-TEST_F(Payment, TheRecoveryIsToldTheFirstCardEvenWhenARetryPollReadsAnother) {
+TEST_F(Payment, TheRecoveryWaitsForTheCardTheInterruptedCallRanOn) {
     // A read error, Retry, another card is read, then the reader reports an
-    // incomplete transaction: the recovery waits for the first card.
+    // incomplete transaction: that other card may hold it, so the recovery
+    // turns away the first card and names the other one on its notice.
     env.reader->queue("Deduct", 100016);
     env.reader->queue("Deduct", 100022);
-    env.reader->queue("Deduct", 3750);
     env.dialogs->queue(kRetry);
     queuePolls({kCardValue});
     queuePolls({2000}, test::kOtherCardData);
     queuePolls({kCardValue});
-    EXPECT_TRUE(octopus->mtdDeductTxn(1250, "R0005678", "OP1", "", "", 20));
+    queuePolls(std::vector<std::int32_t>(10, kMiss));
+    EXPECT_FALSE(octopus->mtdDeductTxn(1250, "R0005678", "OP1", "", "CH1-R0005678", 20));
+    EXPECT_EQ(octopus->ErrCode(), "100022");
+    EXPECT_EQ(env.reader->count("Deduct"), 2) << "the first card is never charged in its place";
     const auto texts = boxTexts();
-    ASSERT_GE(texts.size(), 3u);
-    EXPECT_EQ(texts[2],
-              "Octopus error\r\nTransaction cannot be completed\r\nbut money may have been deducted\r\n"
-              "Please present Octopus again");
-    EXPECT_EQ(octopus->CardNo(), "12345678");
-    EXPECT_EQ(env.reader->count("Poll"), 3);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Retry please (Octopus no. 87654321)"), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Retry please (Octopus no. 12345678)"), texts.end());
+    ASSERT_EQ(printer.script.notices.size(), 1u);
+    EXPECT_EQ(printer.script.notices[0].strOctopusID, "87654321");
 }
 
 }  // namespace

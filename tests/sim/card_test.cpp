@@ -76,6 +76,7 @@ TEST_F(CardTest, EveryCallButInitCommNeedsAnOpenPort) {
 TEST_F(CardTest, PaymentsChangeTheValueWithinTheLimitAndAreLoggedNewestFirst) {
     useScenario(kCard);
     ASSERT_EQ(reader_->InitComm(0, 0), 0);
+    ASSERT_EQ(poll(1).result, 5000);
 
     EXPECT_EQ(deduct(1200), 3800);
     EXPECT_EQ(deduct(3801), 100048) << "insufficient fund";
@@ -145,6 +146,7 @@ TEST_F(CardTest, TimeVerReportsTheDeviceAndTheWrittenIdentifier) {
     ASSERT_EQ(reader_->WriteID(4242), 0);
     ASSERT_EQ(reader_->TimeVer(info.data()), 0);
     EXPECT_EQ(info[0], 4242);
+    ASSERT_EQ(poll(1).result, 5000);
     EXPECT_EQ(deduct(1), 4999);
     EXPECT_EQ(fields(poll(2).data)[6], "4242") << "payments name the new device ID";
 }

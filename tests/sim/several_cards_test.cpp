@@ -62,10 +62,12 @@ TEST_F(SeveralCards, EachCardKeepsItsOwnValueLimitAndLog) {
 }
 
 TEST_F(SeveralCards, ThePollQueueSaysWhichCardEachPollFindsAndTheLastStays) {
-    useScenario(std::string(kTwoCards) + "[READER]\nPollCards=2,0,1\n[FAULTS]\nPoll=100016\n");
+    useScenario(std::string(kTwoCards) + "[READER]\nPollCards=2,2,0,1\n[FAULTS]\nPoll=100016\n");
     ASSERT_EQ(reader_->InitComm(0, 0), 0);
     EXPECT_EQ(poll(1).result, 100016) << "a fault still uses up a queue item: card 2 moved on";
-    EXPECT_EQ(deduct(10), 290) << "card 2 is on the reader";
+    EXPECT_EQ(deduct(10), 100020) << "card 2 is on the reader, but that poll could not read it";
+    EXPECT_EQ(nextCard(), "22222222");
+    EXPECT_EQ(deduct(10), 290);
     EXPECT_EQ(nextCard(), "");
     EXPECT_EQ(deduct(10), 100020) << "no card: the reader answers as a real one does";
     EXPECT_EQ(addValue(10), 100020);
@@ -85,13 +87,38 @@ TEST_F(SeveralCards, AHandMovesTheCardOnceAndDropsWhatIsLeftOfTheQueue) {
     hand("");
     EXPECT_EQ(nextCard(), "") << "an empty hand takes the card away too";
     hand("2");
-    EXPECT_EQ(deduct(50), 250) << "a payment sees the card the hand brought";
+    EXPECT_EQ(deduct(50), 100020) << "the card the hand brought is not polled yet";
     EXPECT_EQ(nextCard(), "22222222");
+    EXPECT_EQ(deduct(50), 250) << "a payment sees the card the hand brought";
 
     ::testing::internal::CaptureStderr();
     hand("3");
     EXPECT_EQ(nextCard(), "22222222") << "there is no card 3: nothing moves";
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("is not a card from 0 (none) to 2"));
+}
+
+TEST_F(SeveralCards, APaymentNeedsTheCardPolledSinceItCameOntoTheReader) {
+    useScenario(std::string(kTwoCards) + "[FAULTS]\nPoll=-,100016\n");
+    ASSERT_EQ(reader_->InitComm(0, 0), 0);
+    EXPECT_EQ(deduct(10), 100020) << "card 1 lies on the reader but was never polled";
+    EXPECT_EQ(addValue(10), 100020);
+    EXPECT_EQ(nextCard(), "11111111");
+    EXPECT_EQ(deduct(10), 4990);
+    EXPECT_EQ(addValue(10), 5000) << "one poll serves every payment on that card";
+
+    hand("2");
+    EXPECT_EQ(deduct(10), 100020) << "a card swapped by hand has not been polled";
+    EXPECT_EQ(addValue(10), 100020);
+    EXPECT_EQ(poll(1).result, 100016);
+    EXPECT_EQ(deduct(10), 100020) << "a poll that could not read the card does not count";
+    EXPECT_EQ(nextCard(), "22222222");
+    EXPECT_EQ(deduct(10), 290);
+
+    ASSERT_EQ(reader_->PortClose(), 0);
+    ASSERT_EQ(reader_->InitComm(0, 0), 0);
+    EXPECT_EQ(deduct(10), 100020) << "a reopened reader polls again";
+    EXPECT_EQ(nextCard(), "22222222");
+    EXPECT_EQ(deduct(10), 280);
 }
 
 TEST_F(SeveralCards, TheQueueAndTheHandAreSharedByProcesses) {

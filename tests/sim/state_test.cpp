@@ -44,13 +44,13 @@ void setModified(const std::filesystem::path& file, timespec when) {
 using StateTest = SimTest;
 
 TEST_F(StateTest, ASecondProcessSeesTheValueAndTheFaultsTheFirstLeft) {
-    useScenario(std::string(kCard) + "[FAULTS]\nPoll=100032,100016\n");
+    useScenario(std::string(kCard) + "[FAULTS]\nPoll=100032,-,100016\n");
     ASSERT_EQ(reader_->InitComm(0, 0), 0);
 
     const int child = inChildProcess([&] {
         if (reader_->InitComm(0, 0) != 0) return 1;
         if (poll(0).result != 100032) return 2;
-        if (deduct(700) != 4300) return 3;
+        if (poll(0).result != 5000 || deduct(700) != 4300) return 3;
         if (reader_->WriteID(99) != 0) return 4;
         return 0;
     });
@@ -112,6 +112,9 @@ TEST_F(StateTest, ProcessesPayingInTurnsAndAtTheSameTimeLoseNoPayment) {
         ::close(line.fromChild[1]);
     }
     for (const auto& line : lines) ASSERT_EQ(receive(line.fromChild[0]), 'R') << "a child did not open the reader";
+    // A payment needs the card polled since the port was last opened.
+    ASSERT_EQ(reader_->InitComm(0, 0), 0);
+    ASSERT_EQ(poll(0).result, 5000);
     for (int i = 0; i < kInTurns; ++i)
         for (const auto& line : lines) {
             send(line.toChild[1], 'P');
@@ -150,6 +153,7 @@ TEST_F(StateTest, TheStateStartsAfreshOnlyWhenTheScenarioIsNewer) {
         const std::filesystem::path scenario = drive_.path(relative);
         scenario_.set(scenario.string());
         ASSERT_EQ(reader_->InitComm(0, 0), 0);
+        ASSERT_EQ(poll(0).result, 5000);
         ASSERT_EQ(deduct(1000), 4000);
 
         setModified(scenario, base);
@@ -161,6 +165,7 @@ TEST_F(StateTest, TheStateStartsAfreshOnlyWhenTheScenarioIsNewer) {
 TEST_F(StateTest, AnEditedScenarioIsReadAgain) {
     useScenario(kCard);
     ASSERT_EQ(reader_->InitComm(0, 0), 0);
+    ASSERT_EQ(poll(0).result, 5000);
     ASSERT_EQ(deduct(1000), 4000);
 
     drive_.writeFile("card.ini", "[CARD]\nValue=7000\n[FAULTS]\nPoll=100016\n");
@@ -176,6 +181,7 @@ TEST_F(StateTest, AnEditedScenarioIsReadAgain) {
 TEST_F(StateTest, ADamagedStateFileStartsTheReaderAfresh) {
     useScenario(kCard);
     ASSERT_EQ(reader_->InitComm(0, 0), 0);
+    ASSERT_EQ(poll(0).result, 5000);
     ASSERT_EQ(deduct(1000), 4000);
     std::filesystem::resize_file(statePath(), 20);
 
@@ -192,6 +198,7 @@ TEST_F(StateTest, AStateThatCannotBeKeptOnDiskLivesInTheProcess) {
 
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(reader_->InitComm(0, 0), 0);
+    EXPECT_EQ(poll(0).result, 5000);
     EXPECT_EQ(deduct(1000), 4000);
     EXPECT_EQ(poll(0).result, 4000);
     const std::string warnings = ::testing::internal::GetCapturedStderr();

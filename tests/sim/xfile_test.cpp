@@ -49,6 +49,7 @@ TEST_F(XFileTest, ListsThePaymentsSinceThePreviousFileInTheConfiguredUploadFolde
     std::filesystem::create_directories(drive_.path("DOV/Outbox"));
     useScenario(kCard);
     ASSERT_EQ(reader_->InitComm(0, 0), 0);
+    ASSERT_EQ(poll(1).result, 5000);
     ASSERT_EQ(deduct(1200), 3800);
     ASSERT_EQ(addValue(500, 3), 4300);
 
@@ -105,6 +106,7 @@ TEST_F(XFileTest, AnExistingFileIsNeverOverwritten) {
         taken.push_back(name);
     }
     std::filesystem::remove(statePath());
+    ASSERT_EQ(poll(1).result, 5000);
     ASSERT_EQ(deduct(1), 4999);
     const ExchangeFile second = exchange();
     ASSERT_EQ(second.result, 0);
@@ -120,6 +122,7 @@ TEST_F(XFileTest, AnExistingFileIsNeverOverwritten) {
 TEST_F(XFileTest, AMissingUploadFolderIsAFileError) {
     useScenario(kCard);
     ASSERT_EQ(reader_->InitComm(0, 0), 0);
+    ASSERT_EQ(poll(1).result, 5000);
     ASSERT_EQ(deduct(100), 4900);
     ::testing::internal::CaptureStderr();
     const ExchangeFile failed = exchange();

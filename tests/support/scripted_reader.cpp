@@ -25,6 +25,11 @@ std::vector<ScriptedReader::Call> ScriptedReader::callsTo(const std::string& ent
     return out;
 }
 
+void ScriptedReader::record(Call call) {
+    calls_.push_back(std::move(call));
+    if (onCall) onCall(calls_.back());
+}
+
 ScriptedReader::Answer ScriptedReader::next(const std::string& entry) {
     auto& q = queues_[entry];
     if (!q.empty()) {
@@ -38,17 +43,17 @@ ScriptedReader::Answer ScriptedReader::next(const std::string& entry) {
 }
 
 std::int32_t ScriptedReader::InitComm(std::uint8_t port, std::int32_t speed) {
-    calls_.push_back({"InitComm", {port, speed}, {}});
+    record({"InitComm", {port, speed}, {}});
     return next("InitComm").result;
 }
 
 std::int32_t ScriptedReader::PortClose() {
-    calls_.push_back({"PortClose", {}, {}});
+    record({"PortClose", {}, {}});
     return next("PortClose").result;
 }
 
 std::int32_t ScriptedReader::Poll(std::uint8_t subCommand, std::uint8_t timeout, char* pollData512) {
-    calls_.push_back({"Poll", {subCommand, timeout}, {}});
+    record({"Poll", {subCommand, timeout}, {}});
     const Answer a = next("Poll");
     const std::size_t n = std::min<std::size_t>(a.pollData.size(), 511);
     std::memcpy(pollData512, a.pollData.data(), n);
@@ -57,40 +62,40 @@ std::int32_t ScriptedReader::Poll(std::uint8_t subCommand, std::uint8_t timeout,
 }
 
 std::int32_t ScriptedReader::Deduct(std::int32_t amount, std::uint8_t* txnInfo65) {
-    calls_.push_back({"Deduct", {amount}, std::vector<std::uint8_t>(txnInfo65, txnInfo65 + 65)});
+    record({"Deduct", {amount}, std::vector<std::uint8_t>(txnInfo65, txnInfo65 + 65)});
     return next("Deduct").result;
 }
 
 std::int32_t ScriptedReader::AddValue(std::int32_t amount, std::uint8_t type, std::uint8_t* txnInfo33) {
-    calls_.push_back({"AddValue", {amount, type}, std::vector<std::uint8_t>(txnInfo33, txnInfo33 + 33)});
+    record({"AddValue", {amount, type}, std::vector<std::uint8_t>(txnInfo33, txnInfo33 + 33)});
     return next("AddValue").result;
 }
 
 std::int32_t ScriptedReader::TxnAmt(std::int32_t amount, std::int32_t remaining, std::uint8_t led,
                                     std::uint8_t sound) {
-    calls_.push_back({"TxnAmt", {amount, remaining, led, sound}, {}});
+    record({"TxnAmt", {amount, remaining, led, sound}, {}});
     return next("TxnAmt").result;
 }
 
 std::int32_t ScriptedReader::TimeVer(std::int32_t* deviceInfo12) {
-    calls_.push_back({"TimeVer", {}, {}});
+    record({"TimeVer", {}, {}});
     const std::int32_t r = next("TimeVer").result;
     if (r == 0) std::copy(deviceInfo.begin(), deviceInfo.end(), deviceInfo12);
     return r;
 }
 
 std::int32_t ScriptedReader::WriteID(std::int32_t id) {
-    calls_.push_back({"WriteID", {id}, {}});
+    record({"WriteID", {id}, {}});
     return next("WriteID").result;
 }
 
 std::int32_t ScriptedReader::Reset() {
-    calls_.push_back({"Reset", {}, {}});
+    record({"Reset", {}, {}});
     return next("Reset").result;
 }
 
 std::int32_t ScriptedReader::XFile(char* fileName128) {
-    calls_.push_back({"XFile", {}, {}});
+    record({"XFile", {}, {}});
     const std::int32_t r = next("XFile").result;
     if (r == 0) {
         const std::size_t n = std::min<std::size_t>(xfileName.size(), 127);
@@ -100,7 +105,7 @@ std::int32_t ScriptedReader::XFile(char* fileName128) {
 }
 
 std::int32_t ScriptedReader::HouseKeeping() {
-    calls_.push_back({"HouseKeeping", {}, {}});
+    record({"HouseKeeping", {}, {}});
     return next("HouseKeeping").result;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ public:
 
     std::array<std::int32_t, 12> deviceInfo{};  // what TimeVer fills
     std::string xfileName;                      // what XFile writes into its buffer
+    // Runs at every call, once it is recorded and before it answers.
+    std::function<void(const Call&)> onCall;
 
     const std::vector<Call>& calls() const { return calls_; }
     int count(const std::string& entry) const;
@@ -53,6 +56,7 @@ public:
     std::int32_t HouseKeeping() override;
 
 private:
+    void record(Call call);
     Answer next(const std::string& entry);
 
     std::map<std::string, std::deque<Answer>> queues_;

@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "frame/automation_error.h"
+#include "frame/housekeeping_folder.h"
 #include "reader/octopus_fixture.h"
+#include "support/run_zanpos.h"
 #include "transfer/servers.h"
 
 namespace zan_pos {
@@ -102,6 +104,67 @@ TEST_F(HousekeepingTest, SubFoldersAreListedAndCreated) {
     EXPECT_EQ(object->invoke("mtdListSubFolder", {Variant("C:\\DOV\\Upload\\C\\")}), Variant(""));
     EXPECT_THROW(object->invoke("mtdCreateFolder", {Variant("no\\such\\parent")}), AutomationError);
     EXPECT_THROW(object->invoke("mtdListSubFolder", {Variant("C:\\DOV\\Nowhere\\")}), AutomationError);
+}
+
+// Everything a drive holds that housekeeping must never take.
+class OutsideItsFolder : public HousekeepingTest {
+protected:
+    OutsideItsFolder() {
+        for (const char* f : {"ABC001", "DOV/ABC002", "DOV/Log/API_20260320.log", "DOV/Log/SD.log",
+                              "DOV/Upload/13-03-2026/XF.DAT", "DOV/ZAN_POS/ABC003", "old/XF.DAT"})
+            writeFile(env.drive.path(f), "keep");
+    }
+    void expectAllThere(const std::string& what) const {
+        for (const char* f : {"ABC001", "DOV/ABC002", "DOV/Log/API_20260320.log", "DOV/Log/SD.log",
+                              "DOV/Upload/13-03-2026/XF.DAT", "DOV/ZAN_POS/ABC003", "DOV/ZAN_POS/setting.ini",
+                              "old/XF.DAT", test::kKeyFileRelative})
+            EXPECT_TRUE(env.drive.exists(f)) << f << " after " << what;
+    }
+};
+
+TEST_F(OutsideItsFolder, UploadHousekeepingRefusesTheDriveRootAndTheWorkingTree) {
+    const std::string root = env.drive.root().string();
+    for (const std::string& upload : {std::string(), std::string("RWLUPLOAD=\n"), std::string("RWLUPLOAD=C:\\\n"),
+                                     std::string("RWLUPLOAD=\\\n"), std::string("RWLUPLOAD=C:\\DOV\n"),
+                                     std::string("RWLUPLOAD=C:\\DOV\\Log\n"),
+                                     std::string("RWLUPLOAD=C:\\DOV\\Upload\\..\\..\n"),
+                                     "RWLUPLOAD=" + root + "\n", "RWLUPLOAD=" + root + "/DOV/\n"}) {
+        test::configureAccess(env.drive, "[OCTOPUS_FILE]\n" + upload + "RETAINUPLOAD=-7\n");
+        EXPECT_THROW(object->invoke("mtdHouseKeepUploadFolder"), AutomationError) << upload;
+        expectAllThere(upload);
+    }
+}
+
+TEST_F(OutsideItsFolder, DownloadHousekeepingRefusesTheDriveRootAndTheWorkingTree) {
+    struct Case {
+        const char* folder;
+        const char* type;
+    };
+    const Case cases[] = {{"", "ABC"},           {"C:\\", "ABC"},          {"\\", "ABC"},
+                          {"C:\\DOV", "ABC"},  {"C:\\DOV\\Log", "API"}, {"C:\\DOV\\ZAN_POS", "ABC"},
+                          {"C:\\DOV\\ZAN_POS", "set"}};
+    for (const auto& c : cases) {
+        std::vector<Variant> args{Variant(c.folder), Variant("none"), Variant(c.type)};
+        EXPECT_THROW(object->invoke("mtdHouseKeepDownloadFolder", args), AutomationError) << c.folder;
+        expectAllThere(c.folder);
+    }
+}
+
+TEST_F(OutsideItsFolder, OnlyARetentionSettingLeavesTheDriveWholeThroughZanpos) {
+    test::configureAccess(env.drive, "[OCTOPUS_FILE]\nRETAINUPLOAD=-7\n");
+    const auto r = test::runZanpos({"call", "ZAN_POS.clsOctopus", "mtdHouseKeepUploadFolder"},
+                                   {"ZAN_POS_DRIVE_C=" + env.drive.root().string()});
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    expectAllThere("zanpos call");
+}
+
+TEST(HousekeepingFolder, TheFileSystemRootAndEmptyNamesAreRefusedAndWorkingFoldersPass) {
+    test::TempDrive drive;
+    drive.makeWorkingFolders();
+    for (const char* refused : {"/", "//", "/.", "/tmp/..", "", "  ", "C:", "C:\\"})
+        EXPECT_THROW(checkHousekeepingFolder(refused), AutomationError) << refused;
+    for (const char* allowed : {"C:\\DOV\\Upload", "C:\\DOV\\Download", "C:\\DOV\\Upload\\13-03-2026"})
+        EXPECT_NO_THROW(checkHousekeepingFolder(allowed)) << allowed;
 }
 
 }  // namespace
