@@ -81,7 +81,7 @@ bool queueExists(std::string_view queue, int timeoutSeconds) {
 bool queueIsRaw(std::string_view queue, int timeoutSeconds) {
     Connection http = requireConnection(timeoutSeconds);
     IppMessage attributes = queueAttributes(http.get(), queue, "printer-make-and-model");
-    if (!attributes) throw PrintError("CUPS has no queue \"" + std::string(queue) + "\"");
+    if (!attributes) throw PrintError(noQueueText(queue));
     // The scheduler names a queue without a driver this way; a driver names its printer.
     ipp_attribute_t* model = ippFindAttribute(attributes.get(), "printer-make-and-model", IPP_TAG_TEXT);
     const char* text = model ? ippGetString(model, 0, nullptr) : nullptr;

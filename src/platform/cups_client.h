@@ -30,6 +30,9 @@ bool queueIsRaw(std::string_view queue, int timeoutSeconds);
 int submitJob(std::string_view queue, std::string_view title, std::string_view format, std::string_view data,
               int timeoutSeconds);
 
+// The failure text for a queue the scheduler does not know.
+inline std::string noQueueText(std::string_view queue) { return "CUPS has no queue \"" + std::string(queue) + "\""; }
+
 inline constexpr std::string_view kPdfFormat = "application/pdf";
 inline constexpr std::string_view kRawFormat = "application/vnd.cups-raw";
 

@@ -69,7 +69,9 @@ std::string MissingGlyphs::message() const {
     return "The installed fonts cannot draw " + shown + " (" + codes + "): install " + packages;
 }
 
-std::vector<char32_t> missingGlyphs(std::string_view text, std::string_view fontName, double sizePoints, bool bold) {
+namespace {
+
+MissingGlyphs layOut(std::string_view text, std::string_view fontName, double sizePoints, bool bold) {
     PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
     PangoLayout* layout = pango_layout_new(context);
     pango_layout_set_font_description(layout, fonts::description(fontName, sizePoints, bold));
@@ -80,7 +82,18 @@ std::vector<char32_t> missingGlyphs(std::string_view text, std::string_view font
     missing.collect(layout);
     g_object_unref(layout);
     g_object_unref(context);
-    return missing.characters();
+    return missing;
+}
+
+}  // namespace
+
+std::vector<char32_t> missingGlyphs(std::string_view text, std::string_view fontName, double sizePoints, bool bold) {
+    return layOut(text, fontName, sizePoints, bold).characters();
+}
+
+std::string missingGlyphsMessage(std::string_view text, std::string_view fontName, double sizePoints, bool bold) {
+    const MissingGlyphs missing = layOut(text, fontName, sizePoints, bold);
+    return missing.empty() ? std::string() : missing.message();
 }
 
 }  // namespace zan_pos::platform

@@ -4,7 +4,8 @@
 // receipt prints boxes in their place, so a print with any of them fails and
 // says which characters and what to install.
 
-#include <pango/pango.h>
+// The layout type of pango, declared here so that users need no pango headers.
+typedef struct _PangoLayout PangoLayout;
 
 #include <string>
 #include <string_view>
@@ -29,5 +30,7 @@ private:
 // The characters of `text` that no installed font draws in that face, for
 // checks made before anything is printed.
 std::vector<char32_t> missingGlyphs(std::string_view text, std::string_view fontName, double sizePoints, bool bold);
+// The same as the sentence a failed print gives; empty when all can be drawn.
+std::string missingGlyphsMessage(std::string_view text, std::string_view fontName, double sizePoints, bool bold);
 
 }  // namespace zan_pos::platform

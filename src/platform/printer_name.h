@@ -9,7 +9,8 @@ namespace zan_pos::platform {
 // What a printer name stands for, read by its form:
 //  - "socket://host[:port]" (port 9100 when left out): a printer that takes
 //    ESC/POS on a network socket;
-//  - a path under /dev/: a printer that takes ESC/POS on a local device;
+//  - a path under /dev/: a printer that takes ESC/POS on a local device (used
+//    only when it leads to a character device under /dev);
 //  - the path of an existing folder (POSIX or Windows-style): one file per job;
 //  - anything else: a CUPS queue.
 struct PrinterTarget {

@@ -82,7 +82,7 @@ std::unique_ptr<RawPrinter> SystemSpooler::openPrinter(const std::string& printe
         case PrinterTarget::Kind::LocalDevice: resolveDevice(target); break;
         case PrinterTarget::Kind::CupsQueue:
             if (!cups::queueExists(printerName, printerTimeoutSeconds()))
-                throw PrintError("CUPS has no queue \"" + printerName + "\"");
+                throw PrintError(cups::noQueueText(printerName));
             break;
         default: break;
     }
@@ -96,6 +96,25 @@ std::string SystemSpooler::printDocument(const std::string& printerName, const P
         return deliver(target, kDocumentTitle, cups::kRawFormat, ".bin",
                        escposRasterJob(renderRaster(document, page, printerDotsPerInch())), true);
     return deliver(target, kDocumentTitle, cups::kPdfFormat, ".pdf", renderPdf(document, page), true);
+}
+
+std::string describePrinter(const std::string& printerName) {
+    const PrinterTarget target = parsePrinterName(printerName);
+    std::string where;
+    switch (target.kind) {
+        case PrinterTarget::Kind::NetworkDevice: where = "network printer " + target.host + ":" + target.port; break;
+        case PrinterTarget::Kind::LocalDevice:
+            where = "device " + resolveDevice(target).string();
+            (void)serialLine();  // a bad line setting fails here, not at the first receipt
+            break;
+        case PrinterTarget::Kind::Folder: where = "folder " + target.path.string(); break;
+        case PrinterTarget::Kind::CupsQueue:
+            if (!cups::queueExists(printerName, printerTimeoutSeconds()))
+                throw PrintError(cups::noQueueText(printerName));
+            where = "CUPS queue " + printerName;
+            break;
+    }
+    return where + (wantsEscPos(target) ? ": receipts as ESC/POS raster" : ": receipts as PDF");
 }
 
 }  // namespace zan_pos::platform

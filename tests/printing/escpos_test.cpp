@@ -13,6 +13,8 @@
 
 #include "frame/automation_error.h"
 #include "frame/registry.h"
+#include "platform/spooler.h"
+#include "platform/system_spooler.h"
 #include "printing/escpos_decoder.h"
 #include "printing/printing_support.h"
 #include "printing/receipt_examples.h"
@@ -238,6 +240,7 @@ TEST_F(DirectPrinter, DeviceNameThatIsNotADeviceWritesNothing) {
         usePrinter(name);
         EXPECT_FALSE(printTestReceipt());
         EXPECT_FALSE(printErrDesc().empty());
+        EXPECT_THROW(platform::describePrinter(name), platform::PrintError);
     }
     EXPECT_EQ(readAll(victim), "keep me");
     EXPECT_EQ(readAll(regularUnderDev), "keep me");
@@ -245,6 +248,8 @@ TEST_F(DirectPrinter, DeviceNameThatIsNotADeviceWritesNothing) {
     std::filesystem::remove(regularUnderDev);
     // A character device is one.
     EXPECT_NO_THROW(kickDrawer("/dev/null"));
+    usePrinter("/dev/null");
+    EXPECT_EQ(platform::describePrinter("/dev/null"), "device /dev/null: receipts as ESC/POS raster");
 }
 
 // A serial printer: a pseudo-terminal stands in for /dev/ttyUSB0.

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/document_renderer.h"
+#include "platform/glyph_check.h"
 #include "platform/spooler.h"
 #include "printing/escpos_decoder.h"
 #include "printing/printing_support.h"
@@ -80,6 +81,9 @@ TEST(ReceiptDrawing, CharacterNoFontHasFailsTheRenderingNamingIt) {
             EXPECT_EQ(text.find("U+0020"), std::string::npos) << text;
         }
     }
+    // The same finding, before anything is printed.
+    EXPECT_EQ(platform::missingGlyphsMessage("收據 Receipt", "Arial", 8, false), "");
+    EXPECT_NE(platform::missingGlyphsMessage("A\uE000", "Arial", 8, false).find("U+E000"), std::string::npos);
 }
 
 // With no Chinese font installed (fontconfig given the Latin fonts alone)
