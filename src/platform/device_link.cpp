@@ -215,7 +215,9 @@ std::filesystem::path resolveDevice(const PrinterTarget& target) {
 void sendToDevice(const PrinterTarget& target, std::string_view bytes, const DeviceJob& job) {
     Descriptor link(target.kind == PrinterTarget::Kind::NetworkDevice ? connectSocket(target, job.timeoutSeconds)
                                                                        : openDevice(target, job.line));
-    if (job.askStatusFirst) requireReady(link.get(), target.name, job.timeoutSeconds);
+    // A device opened for writing alone cannot answer.
+    const bool canAnswer = (::fcntl(link.get(), F_GETFL) & O_ACCMODE) != O_WRONLY;
+    if (job.askStatusFirst && canAnswer) requireReady(link.get(), target.name, job.timeoutSeconds);
     writeAll(link.get(), bytes, job.timeoutSeconds, target.name);
     if (target.kind == PrinterTarget::Kind::NetworkDevice) ::shutdown(link.get(), SHUT_WR);
 }
