@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "frame/automation_error.h"
@@ -105,9 +106,11 @@ TEST_F(CupsPrinting, DrawerKickIsOneRawJobNamedDrawerkick) {
     const auto jobs = device.waitForJobs(1);
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0], std::string("\x1B\x70\x00\x19\xFA", 5));
-    // The scheduler finishes its record of the job just after the device has it.
+    // The scheduler finishes its record of the job just after the device has
+    // it; on a busy machine that can take seconds.
     std::vector<std::string> titles;
-    for (int tries = 0; tries < 100 && titles.empty(); ++tries) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (titles.empty() && std::chrono::steady_clock::now() < deadline) {
         titles = cups.jobTitles("Till");
         if (titles.empty()) usleep(100000);
     }
