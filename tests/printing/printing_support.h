@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/scoped_env.h"
+
 namespace zan_pos::test {
 
 struct ToolResult {
@@ -147,8 +149,7 @@ public:
 private:
     TempFolder root_;
     int pid_ = -1;
-    std::string previousServer_;
-    bool hadPreviousServer_ = false;
+    ScopedEnv server_{"CUPS_SERVER"};  // the clients' way to this scheduler
 };
 
 }  // namespace zan_pos::test
