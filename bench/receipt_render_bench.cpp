@@ -1,8 +1,9 @@
 // A two-copy sale receipt rendered to PDF in memory: clsReceiptPrinter
 // (JSON sections read through clsJSON, rows laid out on the recorded print
 // surface, the document rendered with cairo + pango) against a plain
-// cairo/pango loop drawing the same lines at the same places. Fonts are
-// loaded before timing starts.
+// cairo/pango loop drawing the same lines at the same places; and the same
+// receipt as the ESC/POS raster a thermal printer receives, against its PDF.
+// Fonts are loaded before timing starts.
 
 #include <benchmark/benchmark.h>
 #include <cairo-pdf.h>
@@ -15,6 +16,7 @@
 
 #include "frame/registry.h"
 #include "platform/document_renderer.h"
+#include "platform/escpos.h"
 #include "platform/recording_spooler.h"
 #include "platform/services.h"
 
@@ -51,6 +53,19 @@ public:
     }
 };
 
+// Rasterises each document at a thermal printer's 203 dpi over its 72 mm head
+// and makes the ESC/POS job a direct printer or a raw queue receives.
+class EscPosInMemory final : public platform::Spooler {
+public:
+    std::size_t bytes = 0;
+    std::string defaultPrinterName() override { return "memory"; }
+    std::unique_ptr<platform::RawPrinter> openPrinter(const std::string&) override { return nullptr; }
+    std::string printDocument(const std::string&, const platform::PrintDocument& document) override {
+        bytes += platform::escposRasterJob(platform::renderRaster(document, platform::PageSetup{80, 72}, 203)).size();
+        return "memory";
+    }
+};
+
 platform::Services with(std::shared_ptr<platform::Spooler> spooler) {
     platform::Services s;
     s.spooler = std::move(spooler);
@@ -69,6 +84,18 @@ void ours(benchmark::State& state) {
     if (!printReceipt(printer)) state.SkipWithError("receipt failed");
     for (auto _ : state) benchmark::DoNotOptimize(printReceipt(printer));
     state.counters["pdf_bytes"] = static_cast<double>(spooler->bytes) / static_cast<double>(state.iterations() + 1);
+}
+
+// The same receipt through the same class, to the printer's raster instead
+// of a PDF: at most 1.5 times the time of `ours`.
+void oursEscPos(benchmark::State& state) {
+    auto spooler = std::make_shared<EscPosInMemory>();
+    platform::ScopedServices scope(with(spooler));
+    ObjectPtr printer = createObject("ZAN_POS.clsReceiptPrinter");
+    printer->invoke("IfInitPrinter");
+    if (!printReceipt(printer)) state.SkipWithError("receipt failed");
+    for (auto _ : state) benchmark::DoNotOptimize(printReceipt(printer));
+    state.counters["escpos_bytes"] = static_cast<double>(spooler->bytes) / static_cast<double>(state.iterations() + 1);
 }
 
 // The lines the receipt draws, taken once from a recorded run.
@@ -131,3 +158,4 @@ void cairoPango(benchmark::State& state) {
 
 BENCHMARK(ours)->Name("Receipt/pdf/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(cairoPango)->Name("Receipt/pdf/cairo_pango")->Unit(benchmark::kMillisecond);
+BENCHMARK(oursEscPos)->Name("Receipt/escpos/ours")->Unit(benchmark::kMillisecond);

@@ -45,6 +45,24 @@ std::string lastError() { return cupsLastErrorString() ? cupsLastErrorString() :
 
 std::string queueText(std::string_view queue) { return "CUPS queue \"" + std::string(queue) + "\""; }
 
+// The queue's attributes, or null when the scheduler does not know it.
+IppMessage queueAttributes(http_t* http, std::string_view queue, const char* attribute) {
+    const std::string name(queue);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     name.c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, attribute);
+    IppMessage response(cupsDoRequest(http, request, "/"));  // takes the request
+    if (!response) {
+        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return nullptr;
+        throw PrintError("The CUPS scheduler did not answer for " + queueText(queue) + ": " + lastError());
+    }
+    if (ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING) return nullptr;
+    return response;
+}
+
 }  // namespace
 
 std::optional<std::string> defaultDestination(int timeoutSeconds) {
@@ -57,19 +75,17 @@ std::optional<std::string> defaultDestination(int timeoutSeconds) {
 
 bool queueExists(std::string_view queue, int timeoutSeconds) {
     Connection http = requireConnection(timeoutSeconds);
-    const std::string name(queue);
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     name.c_str());
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
-    IppMessage response(cupsDoRequest(http.get(), request, "/"));  // takes the request
-    if (!response) {
-        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return false;
-        throw PrintError("The CUPS scheduler did not answer for " + queueText(queue) + ": " + lastError());
-    }
-    return ippGetStatusCode(response.get()) <= IPP_STATUS_OK_CONFLICTING;
+    return queueAttributes(http.get(), queue, "printer-name") != nullptr;
+}
+
+bool queueIsRaw(std::string_view queue, int timeoutSeconds) {
+    Connection http = requireConnection(timeoutSeconds);
+    IppMessage attributes = queueAttributes(http.get(), queue, "printer-make-and-model");
+    if (!attributes) throw PrintError(noQueueText(queue));
+    // The scheduler names a queue without a driver this way; a driver names its printer.
+    ipp_attribute_t* model = ippFindAttribute(attributes.get(), "printer-make-and-model", IPP_TAG_TEXT);
+    const char* text = model ? ippGetString(model, 0, nullptr) : nullptr;
+    return !text || !*text || std::string_view(text) == "Local Raw Printer";
 }
 
 int submitJob(std::string_view queue, std::string_view title, std::string_view format, std::string_view data,

@@ -1,6 +1,7 @@
 #include "platform/printer_name.h"
 
 #include <cctype>
+#include <cmath>
 #include <charconv>
 #include <cstdlib>
 #include <system_error>
@@ -70,7 +71,21 @@ PrinterTarget parseSocket(std::string_view name) {
     return t;
 }
 
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
 }  // namespace
+
+bool isSerialSpeed(int baud) {
+    for (int speed : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400})
+        if (baud == speed) return true;
+    return false;
+}
 
 PrinterTarget parsePrinterName(std::string_view name) {
     if (name.empty()) throw PrintError("No printer name given");
@@ -104,6 +119,40 @@ std::string defaultPrinterName() {
 }
 
 double paperWidthMillimetres() { return numberSetting("PaperWidth", 80, 20, 1000); }
+
+double printWidthMillimetres() {
+    const double paper = paperWidthMillimetres();
+    // The common rolls and their heads; anything else keeps a margin of a tenth.
+    double usual = paper * 0.9;
+    if (std::abs(paper - 80) <= 1) usual = 72;
+    if (std::abs(paper - 58) <= 1) usual = 48;
+    return numberSetting("PrintWidth", usual, 10, paper);
+}
+
+ReceiptFormat receiptFormat() {
+    const std::string text = printerSetting("Format");
+    if (text.empty() || equalsIgnoreCase(text, "auto")) return ReceiptFormat::Auto;
+    if (equalsIgnoreCase(text, "escpos")) return ReceiptFormat::EscPos;
+    if (equalsIgnoreCase(text, "pdf")) return ReceiptFormat::Pdf;
+    throw PrintError("[PRINTER] Format=" + text + " is not auto, escpos or pdf");
+}
+
+SerialLine serialLine() {
+    SerialLine line;
+    if (const std::string baud = printerSetting("Baud"); !baud.empty()) {
+        int value = 0;
+        const auto [end, ec] = std::from_chars(baud.data(), baud.data() + baud.size(), value);
+        if (ec != std::errc() || end != baud.data() + baud.size() || !isSerialSpeed(value))
+            throw PrintError("[PRINTER] Baud=" + baud + " is not a serial line speed (1200 to 230400, e.g. 9600, 115200)");
+        line.baud = value;
+    }
+    const std::string flow = printerSetting("FlowControl");
+    if (flow.empty() || equalsIgnoreCase(flow, "rtscts")) line.flowControl = FlowControl::RtsCts;
+    else if (equalsIgnoreCase(flow, "none")) line.flowControl = FlowControl::None;
+    else if (equalsIgnoreCase(flow, "xonxoff")) line.flowControl = FlowControl::XonXoff;
+    else throw PrintError("[PRINTER] FlowControl=" + flow + " is not none, rtscts or xonxoff");
+    return line;
+}
 int printerDotsPerInch() { return static_cast<int>(numberSetting("Dpi", 203, 50, 1200)); }
 int printerTimeoutSeconds() { return static_cast<int>(numberSetting("Timeout", 10, 1, 600)); }
 

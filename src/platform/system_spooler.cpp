@@ -1,10 +1,5 @@
 #include "platform/system_spooler.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "platform/cups_client.h"
 #include "platform/device_link.h"
 #include "platform/document_renderer.h"
@@ -20,14 +15,24 @@ constexpr std::string_view kDocumentTitle = "ZAN_POS receipt";
 
 std::string deviceText(const PrinterTarget& target) { return "ESC/POS printer " + target.name; }
 
-// Sends one job's bytes to wherever the target is.
+bool isDirect(const PrinterTarget& target) {
+    return target.kind == PrinterTarget::Kind::NetworkDevice || target.kind == PrinterTarget::Kind::LocalDevice;
+}
+
+// Sends one job's bytes to wherever the target is; a receipt to a printer
+// driven directly goes only when the printer can print it.
 std::string deliver(const PrinterTarget& target, std::string_view title, std::string_view format,
-                    std::string_view extension, std::string_view data) {
+                    std::string_view extension, std::string_view data, bool receipt = false) {
     switch (target.kind) {
         case PrinterTarget::Kind::NetworkDevice:
-        case PrinterTarget::Kind::LocalDevice:
-            sendToDevice(target, data, printerTimeoutSeconds());
+        case PrinterTarget::Kind::LocalDevice: {
+            DeviceJob job;
+            job.timeoutSeconds = printerTimeoutSeconds();
+            job.askStatusFirst = receipt;
+            if (target.kind == PrinterTarget::Kind::LocalDevice) job.line = serialLine();
+            sendToDevice(target, data, job);
             return deviceText(target);
+        }
         case PrinterTarget::Kind::Folder:
             return "file " + writeJobFile(target.path, title, extension, data).string();
         case PrinterTarget::Kind::CupsQueue: {
@@ -36,6 +41,18 @@ std::string deliver(const PrinterTarget& target, std::string_view title, std::st
         }
     }
     return {};
+}
+
+// Whether the printer gets receipts as ESC/POS raster rather than PDF.
+bool wantsEscPos(const PrinterTarget& target) {
+    switch (receiptFormat()) {
+        case ReceiptFormat::EscPos: return true;
+        case ReceiptFormat::Pdf: return false;
+        case ReceiptFormat::Auto: break;
+    }
+    if (isDirect(target)) return true;
+    if (target.kind == PrinterTarget::Kind::CupsQueue) return cups::queueIsRaw(target.name, printerTimeoutSeconds());
+    return false;
 }
 
 class RawJob final : public RawPrinter {
@@ -47,9 +64,7 @@ public:
         data_.clear();
     }
     void write(std::string_view bytes) override { data_.append(bytes); }
-    std::string endDocument() override {
-        return deliver(target_, title_, cups::kRawFormat, ".bin", data_);
-    }
+    std::string endDocument() override { return deliver(target_, title_, cups::kRawFormat, ".bin", data_); }
 
 private:
     PrinterTarget target_;
@@ -64,15 +79,10 @@ std::string SystemSpooler::defaultPrinterName() { return platform::defaultPrinte
 std::unique_ptr<RawPrinter> SystemSpooler::openPrinter(const std::string& printerName) {
     PrinterTarget target = parsePrinterName(printerName);
     switch (target.kind) {
-        case PrinterTarget::Kind::LocalDevice: {
-            struct stat info {};
-            if (::stat(target.path.c_str(), &info) != 0)
-                throw PrintError("Printer " + printerName + ": " + std::strerror(errno));
-            break;
-        }
+        case PrinterTarget::Kind::LocalDevice: resolveDevice(target); break;
         case PrinterTarget::Kind::CupsQueue:
             if (!cups::queueExists(printerName, printerTimeoutSeconds()))
-                throw PrintError("CUPS has no queue \"" + printerName + "\"");
+                throw PrintError(cups::noQueueText(printerName));
             break;
         default: break;
     }
@@ -81,11 +91,30 @@ std::unique_ptr<RawPrinter> SystemSpooler::openPrinter(const std::string& printe
 
 std::string SystemSpooler::printDocument(const std::string& printerName, const PrintDocument& document) {
     const PrinterTarget target = parsePrinterName(printerName);
-    const PageSetup page{paperWidthMillimetres()};
-    if (target.kind == PrinterTarget::Kind::NetworkDevice || target.kind == PrinterTarget::Kind::LocalDevice)
+    const PageSetup page{paperWidthMillimetres(), printWidthMillimetres()};
+    if (wantsEscPos(target))
         return deliver(target, kDocumentTitle, cups::kRawFormat, ".bin",
-                       escposRasterJob(renderRaster(document, page, printerDotsPerInch())));
-    return deliver(target, kDocumentTitle, cups::kPdfFormat, ".pdf", renderPdf(document, page));
+                       escposRasterJob(renderRaster(document, page, printerDotsPerInch())), true);
+    return deliver(target, kDocumentTitle, cups::kPdfFormat, ".pdf", renderPdf(document, page), true);
+}
+
+std::string describePrinter(const std::string& printerName) {
+    const PrinterTarget target = parsePrinterName(printerName);
+    std::string where;
+    switch (target.kind) {
+        case PrinterTarget::Kind::NetworkDevice: where = "network printer " + target.host + ":" + target.port; break;
+        case PrinterTarget::Kind::LocalDevice:
+            where = "device " + resolveDevice(target).string();
+            (void)serialLine();  // a bad line setting fails here, not at the first receipt
+            break;
+        case PrinterTarget::Kind::Folder: where = "folder " + target.path.string(); break;
+        case PrinterTarget::Kind::CupsQueue:
+            if (!cups::queueExists(printerName, printerTimeoutSeconds()))
+                throw PrintError(cups::noQueueText(printerName));
+            where = "CUPS queue " + printerName;
+            break;
+    }
+    return where + (wantsEscPos(target) ? ": receipts as ESC/POS raster" : ": receipts as PDF");
 }
 
 }  // namespace zan_pos::platform

@@ -15,4 +15,9 @@ public:
     std::string printDocument(const std::string& printerName, const PrintDocument& document) override;
 };
 
+// Where receipts for the named printer go and in what form, in words, found
+// without printing anything; PrintError when the name leads nowhere (a /dev
+// name that is no character device, an unknown queue, a bad setting).
+std::string describePrinter(const std::string& printerName);
+
 }  // namespace zan_pos::platform

@@ -44,15 +44,30 @@ void checkByteText(const std::string& text) {
 
 // The leading decimal number of a text, as a reader of numbers typed by
 // people takes it: blanks skipped, then sign, digits, a fraction and an
-// exponent as far as they go; nothing usable is 0.
+// exponent as far as they go; nothing usable is 0. Decimal only: "0x1B" is 0
+// followed by other text, never 27.
 double leadingNumber(const std::string& piece) {
-    const char* start = piece.c_str();
-    while (*start == ' ' || *start == '\t') ++start;
-    if (!(std::isdigit(static_cast<unsigned char>(*start)) || *start == '+' || *start == '-' || *start == '.'))
-        return 0;
-    char* end = nullptr;
-    const double value = std::strtod(start, &end);
-    return end == start ? 0 : value;
+    std::size_t i = 0;
+    while (i < piece.size() && (piece[i] == ' ' || piece[i] == '\t')) ++i;
+    const std::size_t start = i;
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < piece.size() && std::isdigit(static_cast<unsigned char>(piece[i]))) ++i;
+        return i > from;
+    };
+    if (i < piece.size() && (piece[i] == '+' || piece[i] == '-')) ++i;
+    bool any = digits();
+    if (i < piece.size() && piece[i] == '.') {
+        ++i;
+        any = digits() || any;
+    }
+    if (!any) return 0;
+    if (i < piece.size() && (piece[i] == 'e' || piece[i] == 'E')) {
+        std::size_t mark = i++;
+        if (i < piece.size() && (piece[i] == '+' || piece[i] == '-')) ++i;
+        if (!digits()) i = mark;
+    }
+    return std::strtod(piece.substr(start, i - start).c_str(), nullptr);
 }
 
 // The code of one piece of a code list, rounded half to even; nothing when

@@ -64,15 +64,26 @@ const ClassInfo& clsReceiptPrinter::describe() {
 
 bool clsReceiptPrinter::printing(const std::function<bool()>& body) {
     try {
-        if (body()) return true;
+        if (body()) {
+            // The printer's last complaint no longer holds once a receipt printed.
+            if (printerFailureShown_) printErrDesc_.clear();
+            printerFailureShown_ = false;
+            return true;
+        }
     } catch (const platform::PrintError& e) {
         // Why the printer could not take the job; the caller has no other way to learn it.
         printErrDesc_ = e.what();
+        printerFailureShown_ = true;
     } catch (const std::exception&) {
     }
     surface_.discardDocument();
     printSuccess_ = false;
     return false;
+}
+
+void clsReceiptPrinter::showWrongPrinterType() {
+    printErrDesc_ = std::string(txt::kWrongPrinterType);
+    printerFailureShown_ = false;
 }
 
 void clsReceiptPrinter::IfInitPrinter() {
@@ -103,7 +114,7 @@ void clsReceiptPrinter::printRow(const Columns& columns, std::string_view row) {
 bool clsReceiptPrinter::mtdPrintReceiptDetail(const std::string& json) {
     JsonSection section(json);
     if (!section.has(txt::kReceiptDetail)) {
-        printErrDesc_ = std::string(txt::kWrongPrinterType);
+        showWrongPrinterType();
         return false;
     }
     const std::int16_t n = section.count(txt::kReceiptDetail);
@@ -117,7 +128,7 @@ bool clsReceiptPrinter::mtdPrintReceiptDetail(const std::string& json) {
 bool clsReceiptPrinter::mtdPrintChargeDetail(const std::string& json) {
     JsonSection section(json);
     if (!section.has(txt::kChargeDetail)) {
-        printErrDesc_ = std::string(txt::kWrongPrinterType);
+        showWrongPrinterType();
         return false;
     }
     const std::int16_t n = section.count(txt::kChargeDetail);
@@ -148,7 +159,7 @@ bool clsReceiptPrinter::mtdPrintChargeDetail(const std::string& json) {
 bool clsReceiptPrinter::mtdPrintUnitDetail(const std::string& json) {
     JsonSection section(json);
     if (!section.has(txt::kUnitDetail)) {
-        printErrDesc_ = std::string(txt::kWrongPrinterType);
+        showWrongPrinterType();
         return false;
     }
     const std::int16_t n = section.count(txt::kUnitDetail);
@@ -163,7 +174,7 @@ bool clsReceiptPrinter::mtdPrintUnitDetail(const std::string& json) {
 bool clsReceiptPrinter::mtdPrintPaymentDetail(const std::string& json) {
     JsonSection section(json);
     if (!section.has(txt::kPaymentDetail)) {
-        printErrDesc_ = std::string(txt::kWrongPrinterType);
+        showWrongPrinterType();
         return false;
     }
     const std::int16_t n = section.count(txt::kPaymentDetail);

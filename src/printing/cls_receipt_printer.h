@@ -44,6 +44,8 @@ private:
     // Runs a print method: any failure drops the unfinished document and
     // answers false with PrintSuccess false.
     bool printing(const std::function<bool()>& body);
+    // A section without its member: the one text PrintErrDesc keeps for good.
+    void showWrongPrinterType();
 
     void printRow(const Columns& columns, std::string_view row);
     void mtdPrintRowA(std::string_view row) { printRow(sngColumnA_, row); }
@@ -64,6 +66,7 @@ private:
     bool footer_ = false;
     bool printSuccess_ = false;
     std::string printErrDesc_;
+    bool printerFailureShown_ = false;  // PrintErrDesc holds a printer's failure text
     platform::PrintSurface surface_;
 };
 

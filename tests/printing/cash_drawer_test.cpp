@@ -39,7 +39,8 @@ TEST_F(CashDrawer, WithoutTheSettingsAndWithoutBytesFiveZerosAreSent) {
 TEST_F(CashDrawer, ByteTextsThatAreNotBytesFailBeforeAnyJob) {
     const std::pair<const char*, std::int32_t> cases[] = {
         {"256", err::kOverflow}, {"-1", err::kOverflow}, {"70000", err::kOverflow},
-        {"abc", err::kTypeMismatch}, {"2.5", err::kTypeMismatch}, {"", err::kTypeMismatch}};
+        {"abc", err::kTypeMismatch}, {"2.5", err::kTypeMismatch}, {"", err::kTypeMismatch},
+        {"0x1B", err::kTypeMismatch}, {"&H1B", err::kTypeMismatch}, {"1e1", err::kTypeMismatch}};
     for (const auto& [text, number] : cases) {
         try {
             drawer->invoke("mtdOpenCashDrawer",
@@ -57,6 +58,8 @@ TEST_F(CashDrawer, CodeListPiecesAreRoundedHalfToEven) {
         {"27,112,0", std::string("\x1B\x70\x00", 3)},
         {"2.5,3.5, 7abc,,1e1,0.5", std::string("\x02\x04\x07\x00\x0A\x00", 6)},
         {"255", "\xFF"},
+        // Decimal only: a hexadecimal piece reads as its leading 0.
+        {"0x1B,0x70,27", std::string("\x00\x00\x1B", 3)},
         {"", ""},
     };
     for (const auto& [codes, bytes] : cases) {

@@ -15,7 +15,7 @@ TEST(CounterEnvironment, ACountersPrinterGetsNothingFromTheTests) {
     const auto printer = counter.path() / "printer";
     std::filesystem::create_directory(printer);
     // Both print to the default destination: the private scheduler's queue.
-    const auto r = runOwnTests("CupsPrinting.ReceiptGoesToTheDefaultDestinationAsPdfJobs:"
+    const auto r = runOwnTests("CupsPrinting.RawQueueGetsEscPosAndAQueueWithADriverGetsPdf:"
                                "CupsPrinting.DrawerKickIsOneRawJobNamedDrawerkick",
                                {"ZAN_POS_PRINTER=" + printer.string(),
                                 "ZAN_POS_READER_LIB=" + (counter.path() / "libvendor.so").string(),

@@ -14,6 +14,7 @@
 
 #include "frame/automation_error.h"
 #include "frame/registry.h"
+#include "printing/escpos_decoder.h"
 #include "printing/printing_support.h"
 #include "printing/receipt_examples.h"
 #include "support/scoped_env.h"
@@ -32,26 +33,71 @@ protected:
     TempFolder scratch;
 };
 
-TEST_F(CupsPrinting, ReceiptGoesToTheDefaultDestinationAsPdfJobs) {
+// The PDF a job carries; a driver may wrap it in printer commands.
+void expectTestReceiptPdf(const std::string& job, std::size_t copy, const std::filesystem::path& file) {
+    const auto start = job.find("%PDF-");
+    const auto end = job.rfind("%%EOF");
+    ASSERT_TRUE(start != std::string::npos && end != std::string::npos && start < end)
+        << copy << ": " << ::testing::PrintToString(job.substr(0, 80));
+    std::ofstream(file, std::ios::binary) << job.substr(start, end + 5 - start) << "\n";
+    const auto lines = pdfLines(file);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Testing");
+    EXPECT_EQ(lines[1], copy == 0 ? "Official Receipt" : "Receipt Copies");
+    EXPECT_EQ(lines[2], "測試列印");
+    EXPECT_EQ(lines[3], copy == 0 ? "正式收據" : "收據副本");
+    EXPECT_EQ(lines.back(), "End of Receipt");
+}
+
+// A raw queue (no driver) passes what it gets to the printer: it gets the
+// ESC/POS a thermal printer prints, the same picture as the PDF at the
+// head's width. A queue with a driver gets the PDF.
+TEST_F(CupsPrinting, RawQueueGetsEscPosAndAQueueWithADriverGetsPdf) {
+    JobListener drivenDevice;
     cups.addQueue("Counter", device.uri(), true);
+    cups.addPdfDriverQueue("Office", drivenDevice.uri());
     ObjectPtr printer = createObject("ZAN_POS.clsReceiptPrinter");
     printer->invoke("IfInitPrinter");
-    ASSERT_TRUE(printer->invoke("mtdTestPrinter").toBool());
+    ASSERT_TRUE(printer->invoke("mtdTestPrinter").toBool()) << printer->getProperty("PrintErrDesc").toText();
+    const auto escpos = device.waitForJobs(2);
+    ASSERT_EQ(escpos.size(), 2u);
+    // The scheduler asks no status of its own: the job is the raster alone.
+    EXPECT_TRUE(device.statusRequests().empty());
 
-    const auto jobs = device.waitForJobs(2);
-    ASSERT_EQ(jobs.size(), 2u);
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        ASSERT_TRUE(jobs[i].starts_with("%PDF-")) << i;
-        const auto pdf = scratch.path() / ("job" + std::to_string(i) + ".pdf");
-        std::ofstream(pdf, std::ios::binary) << jobs[i];
-        const auto lines = pdfLines(pdf);
-        ASSERT_GE(lines.size(), 4u);
-        EXPECT_EQ(lines[0], "Testing");
-        EXPECT_EQ(lines[1], i == 0 ? "Official Receipt" : "Receipt Copies");
-        EXPECT_EQ(lines[2], "測試列印");
-        EXPECT_EQ(lines[3], i == 0 ? "正式收據" : "收據副本");
-        EXPECT_EQ(lines.back(), "End of Receipt");
+    // The same receipt as PDF on the same queue, by setting.
+    env.drive.writeSettings("[PRINTER]\nFormat=pdf\n");
+    ASSERT_TRUE(printer->invoke("mtdTestPrinter").toBool());
+    const auto all = device.waitForJobs(4);
+    ASSERT_EQ(all.size(), 4u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const EscPosJob job = decodeEscPos(escpos[i]);
+        EXPECT_TRUE(job.initialised);
+        EXPECT_TRUE(job.cutAtEnd);
+        EXPECT_EQ(job.image.width, 576);
+        const auto pdf = scratch.path() / ("raw" + std::to_string(i) + ".pdf");
+        expectTestReceiptPdf(all[2 + i], i, pdf);
+        const Bitmap reference = renderPdfPage(pdf, 203, 32, 576);
+        EXPECT_NEAR(reference.height, job.image.height, 1);
+        EXPECT_LT(static_cast<double>(unmatchedInk(job.image, reference)) / job.image.ink(), 0.02);
+        EXPECT_LT(static_cast<double>(unmatchedInk(reference, job.image)) / reference.ink(), 0.02);
     }
+
+    env.drive.writeSettings("[PRINTER]\nName=Office\n");
+    ASSERT_TRUE(printer->invoke("mtdTestPrinter").toBool());
+    const auto driven = drivenDevice.waitForJobs(2);
+    ASSERT_EQ(driven.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i)
+        expectTestReceiptPdf(driven[i], i, scratch.path() / ("driven" + std::to_string(i) + ".pdf"));
+
+    // And ESC/POS through the driver's queue when the setting says so; a
+    // format that is neither fails with the setting named.
+    env.drive.writeSettings("[PRINTER]\nName=Office\nFormat=escpos\n");
+    ASSERT_TRUE(printer->invoke("mtdTestPrinter").toBool());
+    EXPECT_EQ(drivenDevice.waitForJobs(4).size(), 4u);
+    env.drive.writeSettings("[PRINTER]\nName=Office\nFormat=png\n");
+    EXPECT_FALSE(printer->invoke("mtdTestPrinter").toBool());
+    EXPECT_NE(printer->getProperty("PrintErrDesc").toText().find("Format"), std::string::npos);
 }
 
 TEST_F(CupsPrinting, DrawerKickIsOneRawJobNamedDrawerkick) {
@@ -64,9 +110,11 @@ TEST_F(CupsPrinting, DrawerKickIsOneRawJobNamedDrawerkick) {
     const auto jobs = device.waitForJobs(1);
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0], std::string("\x1B\x70\x00\x19\xFA", 5));
-    // The scheduler finishes its record of the job just after the device has it.
+    // The scheduler finishes its record of the job just after the device has
+    // it; on a busy machine that can take seconds.
     std::vector<std::string> titles;
-    for (int tries = 0; tries < 100 && titles.empty(); ++tries) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (titles.empty() && std::chrono::steady_clock::now() < deadline) {
         titles = cups.jobTitles("Till");
         if (titles.empty()) usleep(100000);
     }

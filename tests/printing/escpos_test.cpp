@@ -1,102 +1,34 @@
-// A thermal printer driven directly over a socket: the receipt arrives as
-// ESC/POS raster data that decodes to the same picture as the PDF of the
-// same receipt rendered at the printer's resolution.
+// A thermal printer driven directly over a socket or a serial line: the
+// receipt arrives as ESC/POS raster data at the head's width that decodes to
+// the same picture as the PDF of the same receipt; the printer is asked its
+// status first; the line is set to the configured speed and flow control.
 
 #include <gtest/gtest.h>
 
+#include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "frame/automation_error.h"
 #include "frame/registry.h"
+#include "platform/spooler.h"
+#include "platform/system_spooler.h"
+#include "printing/escpos_decoder.h"
 #include "printing/printing_support.h"
+#include "printing/receipt_examples.h"
 #include "support/test_environment.h"
 
 namespace zan_pos::test {
 namespace {
 
-struct Bitmap {
-    int width = 0;
-    int height = 0;
-    std::vector<bool> black;
-    bool at(int x, int y) const { return black[static_cast<std::size_t>(y) * width + x]; }
-    std::size_t ink() const { return static_cast<std::size_t>(std::count(black.begin(), black.end(), true)); }
-};
+constexpr std::string_view kCut{"\x1D\x56\x42\x00", 4};
+const std::string kDrawerKick("\x1B\x70\x00\x19\xFA", 5);
 
-struct EscPosJob {
-    Bitmap image;
-    bool initialised = false;
-    bool cutAtEnd = false;
-};
-
-// Reads ESC @, any number of GS v 0 raster bands of one width, and the final
-// GS V cut. Anything else fails the test.
-EscPosJob decodeEscPos(const std::string& job) {
-    EscPosJob out;
-    std::size_t pos = 0;
-    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(job.at(at)); };
-    if (job.compare(0, 2, "\x1B\x40") == 0) {
-        out.initialised = true;
-        pos = 2;
-    }
-    while (pos < job.size()) {
-        if (job.compare(pos, 3, "\x1D\x76\x30") == 0) {
-            EXPECT_EQ(byte(pos + 3), 0) << "density mode";
-            const int bytesPerRow = byte(pos + 4) | byte(pos + 5) << 8;
-            const int rows = byte(pos + 6) | byte(pos + 7) << 8;
-            pos += 8;
-            if (out.image.width == 0) out.image.width = bytesPerRow * 8;
-            EXPECT_EQ(out.image.width, bytesPerRow * 8) << "bands of different widths";
-            for (int r = 0; r < rows; ++r)
-                for (int x = 0; x < bytesPerRow * 8; ++x)
-                    out.image.black.push_back((byte(pos + r * bytesPerRow + x / 8) >> (7 - x % 8)) & 1);
-            out.image.height += rows;
-            pos += static_cast<std::size_t>(rows) * bytesPerRow;
-        } else if (job.compare(pos, 2, "\x1D\x56") == 0) {
-            out.cutAtEnd = pos + 4 == job.size();
-            return out;
-        } else {
-            ADD_FAILURE() << "unexpected byte " << int(byte(pos)) << " at " << pos;
-            return out;
-        }
-    }
-    return out;
-}
-
-// A binary greyscale PGM (what pdftoppm -gray writes), dark pixels black.
-Bitmap readPgm(const std::filesystem::path& file) {
+std::string readAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    Bitmap b;
-    in >> magic >> b.width >> b.height >> maxValue;
-    in.get();
-    std::string pixels((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(magic, "P5");
-    EXPECT_EQ(pixels.size(), static_cast<std::size_t>(b.width) * b.height);
-    for (unsigned char p : pixels) b.black.push_back(p < maxValue / 2);
-    return b;
-}
-
-// Inked dots of `a` with no inked dot of `b` at the same place or next to it.
-std::size_t unmatchedInk(const Bitmap& a, const Bitmap& b) {
-    std::size_t stray = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            if (!a.at(x, y)) continue;
-            bool near = false;
-            for (int dy = -1; dy <= 1 && !near; ++dy)
-                for (int dx = -1; dx <= 1 && !near; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    near = nx >= 0 && ny >= 0 && nx < b.width && ny < b.height && b.at(nx, ny);
-                }
-            stray += !near;
-        }
-    return stray;
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class DirectPrinter : public ::testing::Test {
@@ -104,20 +36,25 @@ protected:
     TestEnvironment env;
     JobListener device;
     TempFolder folder;
+    ObjectPtr printer = createObject("ZAN_POS.clsReceiptPrinter");
+    ObjectPtr drawer = createObject("ZAN_POS.clsCashDrawer");
 
-    void usePrinter(const std::string& name) {
-        env.drive.writeSettings("[PRINTER]\nName=" + name + "\nPaperWidth=72\nDpi=203\n");
+    void SetUp() override { printer->invoke("IfInitPrinter"); }
+    void usePrinter(const std::string& name, const std::string& more = "") {
+        env.drive.writeSettings("[PRINTER]\nName=" + name + "\n" + more);
     }
-    bool printTestReceipt() {
-        ObjectPtr printer = createObject("ZAN_POS.clsReceiptPrinter");
-        printer->invoke("IfInitPrinter");
-        return printer->invoke("mtdTestPrinter").toBool();
+    bool printTestReceipt() { return printer->invoke("mtdTestPrinter").toBool(); }
+    std::string printErrDesc() { return printer->getProperty("PrintErrDesc").toText(); }
+    void kickDrawer(const std::string& name) {
+        drawer->invoke("openTillDrawerUsb", {Variant(name), Variant("27,112,0,25,250")});
     }
 };
 
-TEST_F(DirectPrinter, ReceiptArrivesAsRasterThatMatchesThePdf) {
+// The picture a printer receives is the PDF's, cut to the head's width: the
+// head sits in the middle of the paper.
+TEST_F(DirectPrinter, ReceiptArrivesAsRasterOfTheHeadWidthThatMatchesThePdf) {
     usePrinter(device.uri());
-    ASSERT_TRUE(printTestReceipt());
+    ASSERT_TRUE(printTestReceipt()) << printErrDesc();
     const auto jobs = device.waitForJobs(2);
     ASSERT_EQ(jobs.size(), 2u);
 
@@ -131,19 +68,16 @@ TEST_F(DirectPrinter, ReceiptArrivesAsRasterThatMatchesThePdf) {
         const EscPosJob job = decodeEscPos(jobs[i]);
         EXPECT_TRUE(job.initialised);
         EXPECT_TRUE(job.cutAtEnd);
-        // 72 mm at 203 dots per inch: the 576 dots of an 80 mm printer's head.
+        // 80 mm paper, 72 mm printable at 203 dots per inch: the head's 576 dots.
         EXPECT_EQ(job.image.width, 576);
 
-        const auto stem = folder.path() / ("page" + std::to_string(i));
-        ASSERT_EQ(runTool({"pdftoppm", "-r", "203", "-gray", "-singlefile", pdfs[i].string(), stem.string()}).exitCode,
-                  0);
-        const Bitmap reference = readPgm(stem.string() + ".pgm");
-        EXPECT_NEAR(reference.width, job.image.width, 1);
+        // The PDF keeps the paper's 80 mm (640 dots); 4 mm of it lie left of the head.
+        EXPECT_EQ(renderPdfPage(pdfs[i], 203).width, 640);
+        const Bitmap reference = renderPdfPage(pdfs[i], 203, 32, 576);
+        EXPECT_EQ(reference.width, 576);
         EXPECT_NEAR(reference.height, job.image.height, 1);
         ASSERT_GT(reference.ink(), 5000u);
-
-        // The two renderers may place an edge a dot apart, no more: every inked
-        // dot of each picture has one within a dot of it in the other.
+        // The two renderers may place an edge a dot apart, no more.
         const std::size_t strayOurs = unmatchedInk(job.image, reference);
         const std::size_t strayReference = unmatchedInk(reference, job.image);
         EXPECT_LT(static_cast<double>(strayOurs) / job.image.ink(), 0.02) << strayOurs;
@@ -151,48 +85,232 @@ TEST_F(DirectPrinter, ReceiptArrivesAsRasterThatMatchesThePdf) {
     }
 }
 
-TEST_F(DirectPrinter, DrawerKickIsTheFiveBytesAlone) {
+TEST_F(DirectPrinter, RasterWidthFollowsThePrintableWidth) {
+    const struct {
+        const char* settings;
+        int dots;
+    } cases[] = {
+        {"", 576},                              // 80 mm paper: 72 mm printable
+        {"PaperWidth=58\n", 384},               // 58 mm paper: 48 mm printable
+        {"PaperWidth=80\nPrintWidth=64\n", 512},
+        {"PaperWidth=80\nPrintWidth=72\nDpi=180\n", 512},
+    };
+    std::size_t received = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        usePrinter(device.uri(), c.settings);
+        ASSERT_TRUE(printer->invoke("mtdPrint100022ErrReceipt", {Variant(std::int32_t{125}), "R", "U", "255", "C",
+                                                                  "S"})
+                        .toBool())
+            << printErrDesc();
+        const auto jobs = device.waitForJobs(++received);
+        ASSERT_EQ(jobs.size(), received);
+        const EscPosJob job = decodeEscPos(jobs.back());
+        EXPECT_EQ(job.image.width, c.dots);
+        EXPECT_GT(job.image.ink(), 1000u);
+    }
+}
+
+// Longer than one picture the drawing library can hold (32767 rows, 4.1 m
+// at 203 dpi): drawn and sent in bands, all of it arrives.
+TEST_F(DirectPrinter, ReceiptLongerThanFourMetresArrivesWhole) {
+    std::string items = R"({"chargeDetail":[],"items":[)";
+    constexpr int kItems = 1500;
+    for (int i = 1; i <= kItems; ++i)
+        items += std::string(i > 1 ? "," : "") + R"({"TxnID":")" + std::to_string(i) +
+                 R"(", "ItemName":"Fee", "amount":"1.00", "TxnType":"Cash", "Extra":""})";
+    items += "]}";
     usePrinter(device.uri());
-    ObjectPtr drawer = createObject("ZAN_POS.clsCashDrawer");
+    ASSERT_TRUE(printer->invoke("mtdPrintReceipt", {Variant(examples::headerWith("CheckOctopus")), Variant(""),
+                                                    Variant(items)})
+                    .toBool())
+        << printErrDesc();
+    const auto jobs = device.waitForJobs(1);
+    ASSERT_EQ(jobs.size(), 1u);
+    const EscPosJob job = decodeEscPos(jobs[0]);
+    EXPECT_TRUE(job.cutAtEnd);
+    EXPECT_GT(job.image.height, 32767 + 2000);
+    EXPECT_LE(job.tallestBand, 1024);
+    // The last rows are drawn too: ink in the final 100 rows above the margin.
+    std::size_t inkAtEnd = 0;
+    for (int y = job.image.height - 100; y < job.image.height; ++y)
+        for (int x = 0; x < job.image.width; ++x) inkAtEnd += job.image.at(x, y);
+    EXPECT_GT(inkAtEnd, 100u);
+}
+
+TEST_F(DirectPrinter, DrawerKickIsTheFiveBytesAloneWithoutAStatusRequest) {
+    usePrinter(device.uri());
     drawer->invoke("mtdOpenCashDrawer", {Variant(""), Variant(false), Variant("27"), Variant("112"), Variant("0"),
                                          Variant("25"), Variant("250")});
     const auto jobs = device.waitForJobs(1);
     ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(jobs[0], std::string("\x1B\x70\x00\x19\xFA", 5));
+    EXPECT_EQ(jobs[0], kDrawerKick);
+    EXPECT_TRUE(device.statusRequests().empty());
 }
 
-// A device under /dev/ is written like a printer port; a file in /dev/shm
-// stands in for /dev/usb/lp0 here.
-TEST_F(DirectPrinter, DeviceFileGetsTheSameBytesAsTheSocket) {
-    char pattern[] = "/dev/shm/zan_pos_lp_XXXXXX";
-    const int fd = ::mkstemp(pattern);
+// Paper out, cover open and an error state are told, and nothing is printed;
+// a printer that answers nothing is printed to.
+TEST_F(DirectPrinter, StatusBeforeAReceiptFailsItWithTheReason) {
+    const struct {
+        int request;
+        unsigned char answer;
+        const char* reason;  // empty: printed
+    } cases[] = {
+        {2, 0x12, ""},
+        {2, 0x12 | 0x04, "cover is open"},
+        {2, 0x12 | 0x20, "paper is out"},
+        {4, 0x12 | 0x60, "paper is out"},
+        {4, 0x12 | 0x0C, ""},  // paper near its end still prints
+        {2, 0x12 | 0x40, "error"},
+    };
+    usePrinter(device.uri());
+    std::size_t received = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.request) + ": " + std::to_string(c.answer));
+        device.answerStatus(2, 0x12);
+        device.answerStatus(4, 0x12);
+        device.answerStatus(c.request, c.answer);
+        const bool printed = printer->invoke("mtdPrintErrReceipt", {Variant(examples::kHeader), Variant(""),
+                                                                    Variant("100022"), Variant(""), Variant("1"),
+                                                                    Variant("2")})
+                                 .toBool();
+        const auto jobs = device.waitForJobs(++received);
+        ASSERT_EQ(jobs.size(), received);
+        if (*c.reason == 0) {
+            EXPECT_TRUE(printed) << printErrDesc();
+            EXPECT_TRUE(decodeEscPos(jobs.back()).cutAtEnd);
+            continue;
+        }
+        EXPECT_FALSE(printed);
+        EXPECT_FALSE(printer->getProperty("PrintSuccess").toBool());
+        EXPECT_NE(printErrDesc().find(c.reason), std::string::npos) << printErrDesc();
+        EXPECT_TRUE(jobs.back().empty()) << "printed although the printer cannot";
+    }
+    const auto asked = device.statusRequests();
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[0], 2);
+    EXPECT_EQ(asked[1], 4);
+
+    device.stayQuiet();
+    ASSERT_TRUE(printTestReceipt()) << printErrDesc();
+    EXPECT_EQ(device.waitForJobs(received + 2).size(), received + 2);
+}
+
+// The printer's reason is cleared by the next receipt that prints; the
+// section error "Wrong Printer Type" stays as it always did.
+TEST_F(DirectPrinter, PrinterFailureTextIsClearedByTheNextGoodPrint) {
+    usePrinter(device.uri());
+    device.answerStatus(4, 0x12 | 0x60);
+    EXPECT_FALSE(printTestReceipt());
+    EXPECT_NE(printErrDesc().find("paper is out"), std::string::npos);
+    device.answerStatus(4, 0x12);
+    ASSERT_TRUE(printTestReceipt());
+    EXPECT_EQ(printErrDesc(), "");
+
+    EXPECT_FALSE(printer->invoke("mtdPrintReceipt", {Variant(examples::kHeader), Variant(R"({"receiptDetails":[]})")})
+                     .toBool());
+    EXPECT_EQ(printErrDesc(), "Wrong Printer Type");
+    ASSERT_TRUE(printTestReceipt());
+    EXPECT_EQ(printErrDesc(), "Wrong Printer Type");
+}
+
+// A name under /dev/ is a printer only when it resolves to a character
+// device under /dev: nothing is written to anything else.
+TEST_F(DirectPrinter, DeviceNameThatIsNotADeviceWritesNothing) {
+    const auto victim = folder.path() / "victim";
+    std::ofstream(victim) << "keep me";
+    char shm[] = "/dev/shm/zan_pos_lp_XXXXXX";
+    const int fd = ::mkstemp(shm);
     ASSERT_GE(fd, 0);
     ::close(fd);
-    const std::string deviceFile = pattern;
-    const auto printNotice = [&](const std::string& to) {
-        usePrinter(to);
-        ObjectPtr printer = createObject("ZAN_POS.clsReceiptPrinter");
-        printer->invoke("IfInitPrinter");
-        return printer->invoke("mtdPrint100022ErrReceipt", {Variant(std::int32_t{125}), "R", "U", "255", "C", "S"})
-            .toBool();
+    const std::string regularUnderDev = shm;
+    std::ofstream(regularUnderDev) << "keep me";
+    const std::string linkUnderDev = regularUnderDev + "-link";
+    std::filesystem::create_symlink(victim, linkUnderDev);
+
+    for (const std::string& name : {"/dev/.." + victim.string(), regularUnderDev, linkUnderDev,
+                                    std::string("/dev/no-such-device")}) {
+        SCOPED_TRACE(name);
+        try {
+            kickDrawer(name);
+            ADD_FAILURE() << "no error";
+        } catch (const AutomationError& e) {
+            EXPECT_EQ(e.number(), 1);
+        }
+        usePrinter(name);
+        EXPECT_FALSE(printTestReceipt());
+        EXPECT_FALSE(printErrDesc().empty());
+        EXPECT_THROW(platform::describePrinter(name), platform::PrintError);
+    }
+    EXPECT_EQ(readAll(victim), "keep me");
+    EXPECT_EQ(readAll(regularUnderDev), "keep me");
+    std::filesystem::remove(linkUnderDev);
+    std::filesystem::remove(regularUnderDev);
+    // A character device is one.
+    EXPECT_NO_THROW(kickDrawer("/dev/null"));
+    usePrinter("/dev/null");
+    EXPECT_EQ(platform::describePrinter("/dev/null"), "device /dev/null: receipts as ESC/POS raster");
+}
+
+// A serial printer: a pseudo-terminal stands in for /dev/ttyUSB0.
+TEST_F(DirectPrinter, SerialLineIsSetRawToTheConfiguredSpeedAndFlowControl) {
+    PtyPrinter line;
+    const struct {
+        const char* settings;
+        speed_t speed;
+        bool rtscts;
+        bool xonxoff;
+    } cases[] = {
+        {"", B9600, true, false},
+        {"Baud=115200\nFlowControl=xonxoff\n", B115200, false, true},
+        {"Baud=19200\nFlowControl=none\n", B19200, false, false},
     };
-    ASSERT_TRUE(printNotice(device.uri()));
-    const auto jobs = device.waitForJobs(1);
-    ASSERT_EQ(jobs.size(), 1u);
-    ASSERT_TRUE(printNotice(deviceFile));
+    std::string expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        usePrinter(line.devicePath(), c.settings);
+        kickDrawer(line.devicePath());
+        expected += kDrawerKick;
+        EXPECT_EQ(line.waitForBytes(expected.size()), expected);
+        const termios t = line.lineSettings();
+        EXPECT_EQ(cfgetospeed(&t), c.speed);
+        EXPECT_EQ(cfgetispeed(&t), c.speed);
+        EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
+        EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.rtscts);
+        EXPECT_EQ((t.c_iflag & IXON) != 0, c.xonxoff);
+        EXPECT_EQ((t.c_iflag & IXOFF) != 0, c.xonxoff);
+        // Raw: bytes pass unchanged both ways.
+        EXPECT_EQ(t.c_oflag & OPOST, 0u);
+        EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+        EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | ISTRIP), 0u);
+    }
+    for (const char* bad : {"Baud=12345\n", "FlowControl=maybe\n"}) {
+        usePrinter(line.devicePath(), bad);
+        EXPECT_FALSE(printTestReceipt()) << bad;
+        EXPECT_NE(printErrDesc().find(std::string(bad).substr(0, std::string(bad).find('='))), std::string::npos)
+            << printErrDesc();
+    }
+}
 
-    std::ifstream in(deviceFile, std::ios::binary);
-    const std::string written(std::istreambuf_iterator<char>(in), {});
-    std::filesystem::remove(deviceFile);
-    EXPECT_TRUE(written == jobs[0]) << "the device file got " << written.size() << " bytes, the socket "
-                                    << jobs[0].size();
-    const EscPosJob job = decodeEscPos(written);
-    EXPECT_TRUE(job.cutAtEnd);
-    EXPECT_EQ(job.image.width, 576);
-    EXPECT_GT(job.image.ink(), 1000u);
+TEST_F(DirectPrinter, SerialPrinterIsAskedItsStatusAndGetsTheReceipt) {
+    PtyPrinter line;
+    usePrinter(line.devicePath());
+    line.answerStatus(2, 0x12 | 0x04);
+    EXPECT_FALSE(printTestReceipt());
+    EXPECT_NE(printErrDesc().find("cover is open"), std::string::npos) << printErrDesc();
+    EXPECT_TRUE(line.waitForBytes(0).empty());
 
-    ObjectPtr drawer = createObject("ZAN_POS.clsCashDrawer");
-    EXPECT_THROW(drawer->invoke("openTillDrawerUsb", {Variant(deviceFile), Variant("27,112,0,25,250")}), AutomationError);
+    line.answerStatus(2, 0x12);
+    ASSERT_TRUE(printTestReceipt()) << printErrDesc();
+    const std::string bytes = line.waitForReceipts(2);
+    // Two copies, each a job of its own ending in a cut.
+    const auto second = bytes.find(std::string(kCut) + "\x1B\x40");
+    ASSERT_NE(second, std::string::npos);
+    const EscPosJob first = decodeEscPos(bytes.substr(0, second + kCut.size()));
+    EXPECT_TRUE(first.cutAtEnd);
+    EXPECT_EQ(first.image.width, 576);
+    EXPECT_GT(first.image.ink(), 5000u);
 }
 
 TEST_F(DirectPrinter, PrinterThatIsNotListeningFailsTheReceipt) {
@@ -203,13 +321,11 @@ TEST_F(DirectPrinter, PrinterThatIsNotListeningFailsTheReceipt) {
         closed = gone.uri();
     }
     usePrinter(closed);
-    ObjectPtr printer = createObject("ZAN_POS.clsReceiptPrinter");
-    printer->invoke("IfInitPrinter");
-    EXPECT_FALSE(printer->invoke("mtdTestPrinter").toBool());
-    EXPECT_NE(printer->getProperty("PrintErrDesc").toText().find("cannot connect"), std::string::npos);
+    EXPECT_FALSE(printTestReceipt());
+    EXPECT_NE(printErrDesc().find("cannot connect"), std::string::npos);
     for (const char* bad : {"socket://", "socket://host:99999", "socket://[::1"}) {
         usePrinter(bad);
-        EXPECT_FALSE(printer->invoke("mtdTestPrinter").toBool()) << bad;
+        EXPECT_FALSE(printTestReceipt()) << bad;
     }
 }
 

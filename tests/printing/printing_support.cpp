@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -167,7 +169,8 @@ void JobListener::serve() {
         if (fds[1].revents) return;
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
-        std::string job;
+        std::string job, pending;
+        bool inJob = false;
         char buffer[65536];
         for (;;) {
             pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
@@ -179,8 +182,17 @@ void JobListener::serve() {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
-            job.append(buffer, static_cast<std::size_t>(n));
+            if (inJob) {
+                job.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            pending.append(buffer, static_cast<std::size_t>(n));
+            if (takeStatusRequests(fd, pending)) {
+                inJob = true;
+                job = std::move(pending);
+            }
         }
+        job += pending;
         ::close(fd);
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
@@ -188,10 +200,136 @@ void JobListener::serve() {
     }
 }
 
+bool JobListener::takeStatusRequests(int fd, std::string& pending) {
+    constexpr std::string_view kRequest = "\x10\x04";
+    while (!pending.empty()) {
+        if (pending.size() < 3 && std::string_view(kRequest).starts_with(pending)) return false;
+        if (!pending.starts_with(kRequest)) return true;
+        const int n = static_cast<unsigned char>(pending[2]);
+        pending.erase(0, 3);
+        std::optional<unsigned char> answer;
+        {
+            std::lock_guard lock(mutex_);
+            statusRequests_.push_back(n);
+            if (auto found = statusAnswers_.find(n); found != statusAnswers_.end()) answer = found->second;
+        }
+        if (answer) (void)!::write(fd, &*answer, 1);
+    }
+    return false;
+}
+
+void JobListener::answerStatus(int n, unsigned char status) {
+    std::lock_guard lock(mutex_);
+    statusAnswers_[n] = status;
+}
+
+void JobListener::stayQuiet() {
+    std::lock_guard lock(mutex_);
+    statusAnswers_.clear();
+}
+
+std::vector<int> JobListener::statusRequests() {
+    std::lock_guard lock(mutex_);
+    return statusRequests_;
+}
+
 std::vector<std::string> JobListener::waitForJobs(std::size_t count, int seconds) {
     std::unique_lock lock(mutex_);
     arrived_.wait_for(lock, std::chrono::seconds(seconds), [&] { return jobs_.size() >= count; });
     return jobs_;
+}
+
+PtyPrinter::PtyPrinter() {
+    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0 || ::pipe2(wakeFd_, O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot open a pseudo-terminal");
+    path_ = ::ttyname(slave_);
+    thread_ = std::thread([this] { serve(); });
+}
+
+PtyPrinter::~PtyPrinter() {
+    const char stop = 'x';
+    (void)!::write(wakeFd_[1], &stop, 1);
+    thread_.join();
+    ::close(slave_);
+    ::close(master_);
+    ::close(wakeFd_[0]);
+    ::close(wakeFd_[1]);
+}
+
+struct termios PtyPrinter::lineSettings() const {
+    struct termios t {};
+    if (::tcgetattr(master_, &t) != 0) throw std::runtime_error("tcgetattr failed");
+    return t;
+}
+
+void PtyPrinter::serve() {
+    constexpr std::string_view kRequest = "\x10\x04";
+    const std::string kCut("\x1D\x56\x42\x00", 4);
+    char buffer[65536];
+    for (;;) {
+        pollfd fds[2] = {{master_, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents) return;
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) continue;
+        std::lock_guard lock(mutex_);
+        // Requests count only before the first byte of a job, as an idle
+        // printer answers them: at the start and after each cut.
+        pending_.append(buffer, static_cast<std::size_t>(n));
+        while (!pending_.empty()) {
+            const bool idle = bytes_.empty() || bytes_.ends_with(kCut);
+            if (idle && pending_.size() < 3 && std::string_view(kRequest).starts_with(pending_)) break;
+            if (!idle || !pending_.starts_with(kRequest)) {
+                // Up to the next cut is job data.
+                const auto cut = pending_.find(kCut);
+                const std::size_t take = cut == std::string::npos ? pending_.size() : cut + kCut.size();
+                bytes_.append(pending_, 0, take);
+                pending_.erase(0, take);
+                continue;
+            }
+            const int request = static_cast<unsigned char>(pending_[2]);
+            pending_.erase(0, 3);
+            statusRequests_.push_back(request);
+            if (auto found = statusAnswers_.find(request); found != statusAnswers_.end())
+                (void)!::write(master_, &found->second, 1);
+        }
+        arrived_.notify_all();
+    }
+}
+
+void PtyPrinter::answerStatus(int n, unsigned char status) {
+    std::lock_guard lock(mutex_);
+    statusAnswers_[n] = status;
+}
+
+void PtyPrinter::stayQuiet() {
+    std::lock_guard lock(mutex_);
+    statusAnswers_.clear();
+}
+
+std::vector<int> PtyPrinter::statusRequests() {
+    std::lock_guard lock(mutex_);
+    return statusRequests_;
+}
+
+std::string PtyPrinter::waitForBytes(std::size_t size, int seconds) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, std::chrono::seconds(seconds), [&] { return bytes_.size() >= size; });
+    return bytes_;
+}
+
+std::string PtyPrinter::waitForReceipts(std::size_t count, int seconds) {
+    const std::string cut("\x1D\x56\x42\x00", 4);
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, std::chrono::seconds(seconds), [&] {
+        std::size_t cuts = 0;
+        for (auto at = bytes_.find(cut); at != std::string::npos; at = bytes_.find(cut, at + 1)) ++cuts;
+        return cuts >= count;
+    });
+    return bytes_;
 }
 
 PrivateCups::PrivateCups() {
@@ -253,6 +391,12 @@ void PrivateCups::addQueue(const std::string& name, const std::string& deviceUri
         throw std::runtime_error("lpadmin could not add " + name);
     if (makeDefault && runTool({"lpadmin", "-d", name}).exitCode != 0)
         throw std::runtime_error("lpadmin could not make " + name + " the default");
+}
+
+void PrivateCups::addPdfDriverQueue(const std::string& name, const std::string& deviceUri) {
+    const std::string ppd = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
+    if (runTool({"lpadmin", "-p", name, "-v", deviceUri, "-P", ppd, "-E"}).exitCode != 0)
+        throw std::runtime_error("lpadmin could not add " + name + " with " + ppd);
 }
 
 std::vector<std::string> PrivateCups::jobTitles(const std::string& queue) {

@@ -4,7 +4,10 @@
 // that plays a raw printer, and a private CUPS scheduler.
 
 #include <condition_variable>
+#include <termios.h>
+
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -48,7 +51,9 @@ private:
 };
 
 // A TCP listener on a free loopback port: every connection's bytes until the
-// peer closes become one received job.
+// peer closes become one received job. Like a thermal printer it answers the
+// real-time status requests (DLE EOT n) that come before a job, by default
+// with "ready"; they are kept apart from the job's bytes.
 class JobListener {
 public:
     JobListener();
@@ -61,8 +66,18 @@ public:
     // Waits until `count` jobs have arrived (at most `seconds`); returns all received so far.
     std::vector<std::string> waitForJobs(std::size_t count, int seconds = 30);
 
+    // The byte answered to DLE EOT n from now on.
+    void answerStatus(int n, unsigned char status);
+    // No answer to any status request, like a printer without a back channel.
+    void stayQuiet();
+    // The n of every status request received, in order.
+    std::vector<int> statusRequests();
+
 private:
     void serve();
+    // Answers the status requests at the front of `pending`; false while the
+    // front may still be the start of one.
+    bool takeStatusRequests(int fd, std::string& pending);
 
     int listenFd_ = -1;
     int port_ = 0;
@@ -70,6 +85,46 @@ private:
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::vector<std::string> jobs_;
+    std::map<int, unsigned char> statusAnswers_ = {{1, 0x16}, {2, 0x12}, {3, 0x12}, {4, 0x12}};
+    std::vector<int> statusRequests_;
+    std::thread thread_;
+};
+
+// A serial thermal printer on a pseudo-terminal: the system opens its
+// terminal side by name (a character device under /dev/pts) and this side
+// reads what arrives, answering status requests (DLE EOT n) that come before
+// a job, by default with "ready".
+class PtyPrinter {
+public:
+    PtyPrinter();
+    ~PtyPrinter();
+    PtyPrinter(const PtyPrinter&) = delete;
+    PtyPrinter& operator=(const PtyPrinter&) = delete;
+
+    const std::string& devicePath() const { return path_; }
+    // The line settings as the terminal holds them now.
+    struct termios lineSettings() const;
+    void answerStatus(int n, unsigned char status);
+    void stayQuiet();
+    std::vector<int> statusRequests();
+    // Waits until at least `size` job bytes arrived (at most `seconds`); returns them all.
+    std::string waitForBytes(std::size_t size, int seconds = 30);
+    // Waits until `count` receipts, each ending in a cut, arrived; returns all bytes.
+    std::string waitForReceipts(std::size_t count, int seconds = 30);
+
+private:
+    void serve();
+
+    int master_ = -1;
+    int slave_ = -1;
+    int wakeFd_[2] = {-1, -1};
+    std::string path_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::string bytes_;
+    std::string pending_;
+    std::map<int, unsigned char> statusAnswers_ = {{1, 0x16}, {2, 0x12}, {3, 0x12}, {4, 0x12}};
+    std::vector<int> statusRequests_;
     std::thread thread_;
 };
 
@@ -84,6 +139,9 @@ public:
 
     // A raw queue whose device is `deviceUri`; the default destination when asked.
     void addQueue(const std::string& name, const std::string& deviceUri, bool makeDefault = false);
+    // A queue with the generic PDF printer driver of cups-filters: jobs reach
+    // the device as PDF.
+    void addPdfDriverQueue(const std::string& name, const std::string& deviceUri);
     // The titles of the queue's jobs, completed ones included.
     std::vector<std::string> jobTitles(const std::string& queue);
     std::string socketPath() const { return (root_.path() / "cups.sock").string(); }

@@ -63,6 +63,19 @@ TEST(ZanposPrint, DrawerSendsTheUsualKickOrTheGivenCodes) {
     EXPECT_EQ(readAll(out.files()[1]), std::string("\x1B\x70\x01", 3));
 }
 
+// Called by name, as the bridge and the command line call it: a /dev/ name
+// that leads to an ordinary file raises error 1 and leaves the file alone.
+TEST(ZanposPrint, DrawerNameUnderDevThatLeadsToAFileWritesNothing) {
+    TempDrive drive;
+    TempFolder folder;
+    const auto victim = folder.path() / "x";
+    std::ofstream(victim) << "keep me";
+    const auto r = runZanpos({"call", "ZAN_POS.clsCashDrawer", "openTillDrawerUsb", "/dev/.." + victim.string(), "72,65"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("USB Printer Name specified [/dev/.."), std::string::npos) << r.err;
+    EXPECT_EQ(readAll(victim), "keep me");
+}
+
 TEST(ZanposPrint, FailuresSayWhyAndExitNonZero) {
     TempDrive drive;
     TempFolder folder;
