@@ -13,6 +13,7 @@
 #endif
 
 #include "json/decimal_to_double.h"
+#include "json/simd_path.h"
 #include "json/utf16_text.h"
 
 namespace zan_pos::json {
@@ -75,6 +76,8 @@ struct Scratch {
 
 }  // namespace
 
+// P picks the scanning code; the rules are the same on every path.
+template <SimdPath P>
 class Parser {
 public:
     Parser(Document& doc, Scratch& scratch, std::string_view text) : doc_(doc), scratch_(scratch) {
@@ -92,11 +95,11 @@ public:
         skipChar();
         if (p_ >= end_) return false;
         if (*p_ == '{') {
-            doc_.root_ = parseObject(1);
+            doc_.root() = parseObject(1);
             return true;
         }
         if (*p_ == '[') {
-            doc_.root_ = parseArray(1);
+            doc_.root() = parseArray(1);
             return true;
         }
         return false;
@@ -155,26 +158,28 @@ private:
     // pretty-printed text. Outside a comment they change no state.
     void skipBlankRun() {
 #if defined(__SSE2__)
-        const __m128i space = _mm_set1_epi8(' ');
-        const __m128i tab = _mm_set1_epi8('\t');
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i cr = _mm_set1_epi8('\r');
-        while (p_ < end_) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
-            const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)),
-                                               _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
-            if (mask) {
-                p_ += __builtin_ctz(mask);
-                if (p_ > end_) p_ = end_;
-                return;
+        if constexpr (P == SimdPath::Sse2) {
+            const __m128i space = _mm_set1_epi8(' ');
+            const __m128i tab = _mm_set1_epi8('\t');
+            const __m128i lf = _mm_set1_epi8('\n');
+            const __m128i cr = _mm_set1_epi8('\r');
+            while (p_ < end_) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+                const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)),
+                                                   _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+                const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
+                if (mask) {
+                    p_ += __builtin_ctz(mask);
+                    if (p_ > end_) p_ = end_;
+                    return;
+                }
+                p_ += 16;
             }
-            p_ += 16;
+            p_ = end_;
+            return;
         }
-        p_ = end_;
-#else
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
 #endif
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
     }
 
     // Every reader returns its node by value, built in registers: a node
@@ -358,50 +363,52 @@ private:
     // First quote (of either kind) or blank at or after p, or end_.
     const char* scanKey(const char* p) const {
 #if defined(__SSE2__)
-        const __m128i dq = _mm_set1_epi8('"');
-        const __m128i sq = _mm_set1_epi8('\'');
-        const __m128i space = _mm_set1_epi8(' ');
-        const __m128i tab = _mm_set1_epi8('\t');
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i cr = _mm_set1_epi8('\r');
-        while (p < end_) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i hit = _mm_or_si128(
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq)), _mm_cmpeq_epi8(v, space)),
-                _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
-            if (const int mask = _mm_movemask_epi8(hit)) {
-                const char* found = p + __builtin_ctz(static_cast<unsigned>(mask));
-                return found < end_ ? found : end_;
+        if constexpr (P == SimdPath::Sse2) {
+            const __m128i dq = _mm_set1_epi8('"');
+            const __m128i sq = _mm_set1_epi8('\'');
+            const __m128i space = _mm_set1_epi8(' ');
+            const __m128i tab = _mm_set1_epi8('\t');
+            const __m128i lf = _mm_set1_epi8('\n');
+            const __m128i cr = _mm_set1_epi8('\r');
+            while (p < end_) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i hit = _mm_or_si128(
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq)), _mm_cmpeq_epi8(v, space)),
+                    _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+                if (const int mask = _mm_movemask_epi8(hit)) {
+                    const char* found = p + __builtin_ctz(static_cast<unsigned>(mask));
+                    return found < end_ ? found : end_;
+                }
+                p += 16;
             }
-            p += 16;
+            return end_;
         }
-        return end_;
-#else
+#endif
         while (p < end_ && !kTables.keyStop[uc(*p)]) ++p;
         return p;
-#endif
     }
 
     // First quote or backslash at or after p (end_ when there is none).
     const char* scanString(const char* p, char quote) const {
 #if defined(__SSE2__)
-        const __m128i q = _mm_set1_epi8(quote);
-        const __m128i bs = _mm_set1_epi8('\\');
-        while (p < end_) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const int mask =
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, q), _mm_cmpeq_epi8(block, bs)));
-            if (mask) {
-                const char* hit = p + __builtin_ctz(static_cast<unsigned>(mask));
-                return hit < end_ ? hit : end_;
+        if constexpr (P == SimdPath::Sse2) {
+            const __m128i q = _mm_set1_epi8(quote);
+            const __m128i bs = _mm_set1_epi8('\\');
+            while (p < end_) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const int mask =
+                    _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, q), _mm_cmpeq_epi8(block, bs)));
+                if (mask) {
+                    const char* hit = p + __builtin_ctz(static_cast<unsigned>(mask));
+                    return hit < end_ ? hit : end_;
+                }
+                p += 16;
             }
-            p += 16;
+            return end_;
         }
-        return end_;
-#else
+#endif
         while (p < end_ && *p != quote && *p != '\\') ++p;
         return p;
-#endif
     }
 
     Node parseString() {
@@ -742,14 +749,27 @@ private:
     bool failed_ = false;
 };
 
-DocumentPtr parseDocument(std::string_view text) {
+namespace {
+
+template <SimdPath P>
+DocumentPtr parseOn(std::string_view text) {
     thread_local Scratch scratch;
     scratch.members.clear();
     scratch.elements.clear();
     auto doc = std::make_shared<Document>();
-    Parser parser(*doc, scratch, text);
+    Parser<P> parser(*doc, scratch, text);
     if (!parser.parseRoot()) return nullptr;
     return doc;
+}
+
+}  // namespace
+
+DocumentPtr parseDocument(std::string_view text) {
+    switch (simdPath()) {
+        case SimdPath::Sse2: return parseOn<SimdPath::Sse2>(text);
+        case SimdPath::Portable: break;
+    }
+    return parseOn<SimdPath::Portable>(text);
 }
 
 }  // namespace zan_pos::json
