@@ -35,7 +35,13 @@ struct Tables {
     SkipClass skip[256] = {};
     bool numberChar[256] = {};
     bool keyStop[256] = {};  // ends the plain run of a quoted name
+    signed char hex[256] = {};  // value of a hexadecimal digit, -1 for any other byte
     constexpr Tables() {
+        for (int c = 0; c < 256; ++c)
+            hex[c] = static_cast<signed char>(c >= '0' && c <= '9'   ? c - '0'
+                                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                     : -1);
         skip[static_cast<unsigned char>('\t')] = kBlank;
         skip[static_cast<unsigned char>(' ')] = kBlank;
         skip[static_cast<unsigned char>('(')] = kBlank;
@@ -53,13 +59,6 @@ constexpr Tables kTables;
 inline unsigned char uc(char c) { return static_cast<unsigned char>(c); }
 
 inline bool isBlankInName(char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; }
-
-inline int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Working storage reused by every parse on the thread: members and elements
 // wait here until their container closes and moves them into the arena.
@@ -455,18 +454,40 @@ private:
                     // Only the leading hexadecimal digits of the four count.
                     unsigned unit = 0;
                     for (int i = 0; i < 4 && p_ + i < end_; ++i) {
-                        const int digit = hexValue(p_[i]);
+                        const int digit = kTables.hex[uc(p_[i])];
                         if (digit < 0) break;
                         unit = unit * 16 + static_cast<unsigned>(digit);
                     }
-                    appendCodeUnit(text, static_cast<std::uint16_t>(unit));
-                    skipCodeUnits(4);
+                    appendUnit(text, unit);
+                    // Four ASCII characters (the usual escape) are four code
+                    // units; anything else is counted character by character.
+                    std::uint32_t four;
+                    std::memcpy(&four, p_, 4);  // within the padding after the text
+                    if (end_ - p_ >= 4 && (four & 0x80808080u) == 0) p_ += 4;
+                    else skipCodeUnits(4);
                     break;
                 }
                 default: break;  // the character after the backslash is read as it is
             }
         }
         return textNode(doc_.arena().copyText(text.data(), text.size()), text.size());
+    }
+
+    // A code unit outside the surrogates written straight into the text;
+    // surrogates go the long way, which joins a pair split over two escapes.
+    static void appendUnit(std::string& text, unsigned unit) {
+        if (unit < 0x80) {
+            text.push_back(static_cast<char>(unit));
+        } else if (unit < 0x800) {
+            const char bytes[2] = {static_cast<char>(0xC0 | (unit >> 6)), static_cast<char>(0x80 | (unit & 0x3F))};
+            text.append(bytes, 2);
+        } else if (unit < 0xD800 || unit > 0xDFFF) {
+            const char bytes[3] = {static_cast<char>(0xE0 | (unit >> 12)), static_cast<char>(0x80 | ((unit >> 6) & 0x3F)),
+                                   static_cast<char>(0x80 | (unit & 0x3F))};
+            text.append(bytes, 3);
+        } else {
+            appendCodeUnit(text, static_cast<std::uint16_t>(unit));
+        }
     }
 
     // Advances over `count` UTF-16 code units of the text.
