@@ -40,6 +40,10 @@ TEST(JsonParser, LenientTextLoadsIntoTheExpectedTree) {
         // whatever they are (here the closing quote too).
         {"{'a':'\\u4Exyz'}", "{\"a\":\"Nz\"}"},
         {"{'a':'\\u4Ex'}", "{\"a\":\"N}\",\"\":}"},
+        // The four characters skipped are code units: a character beyond
+        // the first plane counts two.
+        {"{'a':'\\u4E\xE4\xB8\xADxyz'}", "{\"a\":\"Nyz\"}"},
+        {"{'a':'\\u4E\xF0\x9F\x98\x80xyz'}", "{\"a\":\"Nxyz\"}"},
         {"{'a':'\\uD83D\\uDE00'}", "{\"a\":\"\\uD83D\\uDE00\"}"},
         {"{'a':'\\uD800x'}", "{\"a\":\"\\uD800x\"}"},
         {"{'a':12345678901}", "{}"},
