@@ -8,10 +8,6 @@ namespace zan_pos::test {
 
 namespace {
 
-std::atomic<int> shownBoxes{0};
-std::mutex journalMutex;
-std::string sharedJournal;
-
 ParamInfo byRefLong(const char* name) {
     ParamInfo p;
     p.name = name;
@@ -27,7 +23,6 @@ ClassInfo probeInfo() {
                          .put("Label", &clsBridgeProbe::setLabel, "strLabel")
                          .method("mtdProgress", &clsBridgeProbe::mtdProgress, {"lSteps"})
                          .method("mtdAsk", &clsBridgeProbe::mtdAsk, {"strText"})
-                         .method("mtdMark", &clsBridgeProbe::mtdMark, {"strMark"})
                          .event("FileTransferProgress", {byRefLong("lCurrentBytes"), byRefLong("lTotalBytes")})
                          .build();
     info.progId = kProbeProgId;
@@ -60,26 +55,7 @@ std::string clsBridgeProbe::mtdAsk(std::string strText) {
     box.text = std::move(strText);
     box.buttons = platform::Buttons::RetryCancel;
     box.icon = platform::Icon::Exclamation;
-    ++shownBoxes;
     return std::to_string(platform::services().dialogs->show(box));
-}
-
-bool clsBridgeProbe::mtdMark(std::string strMark) {
-    std::lock_guard lock(journalMutex);
-    sharedJournal += strMark;
-    return true;
-}
-
-int clsBridgeProbe::boxesShown() { return shownBoxes; }
-
-std::string clsBridgeProbe::journal() {
-    std::lock_guard lock(journalMutex);
-    return sharedJournal;
-}
-
-void clsBridgeProbe::clearJournal() {
-    std::lock_guard lock(journalMutex);
-    sharedJournal.clear();
 }
 
 ZAN_POS_REGISTER_CLASS(clsBridgeProbe)

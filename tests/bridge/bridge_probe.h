@@ -1,11 +1,9 @@
 #pragma once
 
 // A class the bridge tests register for themselves: by-reference arguments,
-// a writable property, events, operator boxes and calls that wait.
+// a writable property, events and operator boxes.
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "frame/object.h"
@@ -27,14 +25,6 @@ public:
     bool mtdProgress(std::int32_t lSteps);
     // A Retry/Cancel box; the answer as decimal text.
     std::string mtdAsk(std::string strText);
-    // Appends strMark to the journal every probe shares.
-    bool mtdMark(std::string strMark);
-
-    // How many mtdAsk boxes have been put to the operator so far.
-    static int boxesShown();
-    static std::string journal();
-    static void clearJournal();
-
 private:
     std::string label_ = "new";
 };

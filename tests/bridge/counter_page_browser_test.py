@@ -206,9 +206,12 @@ def counter_day(driver, bridge, access_token):
 
 def main():
     # Everything here is on loopback: a proxy of the environment must not
-    # carry the driver's or the test's requests.
-    for name in ("http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"):
-        os.environ.pop(name, None)
+    # carry the driver's or the test's requests, and nothing of a working
+    # counter (its printer, reader library or drives) may reach the test.
+    for name in list(os.environ):
+        if name.startswith("ZAN_POS_") or name.lower().endswith("_proxy") or \
+                name in ("CUPS_SERVER", "PRINTER", "LPDEST"):
+            os.environ.pop(name, None)
     work = tempfile.mkdtemp(prefix="zanpos-browser-")
     profile = os.path.join(work, "profile")
     env = dict(os.environ)

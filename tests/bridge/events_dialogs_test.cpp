@@ -2,6 +2,7 @@
 // boxes, answered in the page or, when nobody answers, unattended. Calls on
 // one object take turns; pages that go away lose their objects.
 
+#include <algorithm>
 #include <future>
 
 #include "bridge/bridge_fixture.h"
@@ -16,7 +17,6 @@ protected:
         start();
         session = openSession();
         probe = create(session, kProbeProgId);
-        clsBridgeProbe::clearJournal();
     }
     std::unique_ptr<EventStream> listen() {
         auto stream = std::make_unique<EventStream>(bridge->port(), bridge->token(), session);
@@ -48,9 +48,16 @@ TEST_F(BridgeEvents, ObjectEventsReachTheOwningPageInOrder) {
         EXPECT_EQ(progress[i]["name"], "FileTransferProgress");
         EXPECT_EQ(progress[i]["args"], json({i + 1, 3}));
     }
-    // Another page hears nothing of it.
-    other->waitFor(isType("hello"));
-    for (const auto& e : other->events()) EXPECT_NE(e["type"], "event");
+    // Another page hears nothing of it: an event of its own, raised after
+    // all of those, is the only one it gets.
+    const std::string otherProbe = create(otherSession, kProbeProgId);
+    ASSERT_EQ(call(otherProbe, "mtdProgress", {1}).body["result"], true);
+    ASSERT_FALSE(other->waitFor([&](const json& e) { return e.value("object", "") == otherProbe; }).is_null());
+    std::vector<json> heard;
+    for (const auto& e : other->events())
+        if (e["type"] == "event") heard.push_back(e);
+    ASSERT_EQ(heard.size(), 1u) << json(heard).dump();
+    EXPECT_EQ(heard[0]["object"], otherProbe);
 }
 
 TEST_F(BridgeEvents, BoxIsAnsweredInThePageThatOwnsTheCall) {
@@ -78,13 +85,16 @@ TEST_F(BridgeEvents, BoxIsAnsweredInThePageThatOwnsTheCall) {
 
 TEST_F(BridgeEvents, BoxRaisedBeforeThePageListensIsDeliveredWhenItDoes) {
     begin();
-    const int before = clsBridgeProbe::boxesShown();
     auto pending = callLater(probe, "mtdAsk", {"late page"});
-    // The box is up before the page starts to listen.
+    // The box is up before the page starts to listen: the bridge knows it as
+    // the session's first box (an answer that is not one of its buttons is
+    // refused as such, not as a box that is not waiting).
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (clsBridgeProbe::boxesShown() == before && std::chrono::steady_clock::now() < deadline)
+    int status = 0;
+    while ((status = post("/api/dialog", {{"session", session}, {"dialog", 1}, {"answer", 1}}).status) == 409 &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
-    std::this_thread::sleep_for(20ms);  // from the count to the queued event
+    ASSERT_EQ(status, 400) << "the box was not up within 10 s";
     auto stream = listen();
     const json box = stream->waitFor(isType("dialog"));
     ASSERT_FALSE(box.is_null());
@@ -116,20 +126,27 @@ TEST_F(BridgeEvents, CallsOnOneObjectTakeTurnsWhileOtherObjectsGoOn) {
     auto first = callLater(probe, "mtdAsk", {"hold"});
     const json box = stream->waitFor(isType("dialog"));
     ASSERT_FALSE(box.is_null());
-    auto second = callLater(probe, "mtdMark", {"B"});
-    std::this_thread::sleep_for(50ms);
-    auto third = callLater(probe, "mtdMark", {"C"});
-    std::this_thread::sleep_for(50ms);
-    // Another object is not held up.
-    EXPECT_EQ(call(other, "mtdMark", {"X"}).body["result"], true);
-    EXPECT_EQ(second.wait_for(100ms), std::future_status::timeout);
-    EXPECT_EQ(clsBridgeProbe::journal(), "X");
+    // Two more calls on the held object, then one on another object that
+    // goes through while the box is still open: the stream shows the order
+    // in which they ran.
+    auto second = callLater(probe, "mtdProgress", {1});
+    auto third = callLater(probe, "mtdProgress", {2});
+    EXPECT_EQ(call(other, "mtdProgress", {1}).body["result"], true);
+    EXPECT_EQ(first.wait_for(0s), std::future_status::timeout) << "the box was closed without an answer";
 
     post("/api/dialog", {{"session", session}, {"dialog", box["dialog"]}, {"answer", 4}});
     EXPECT_EQ(first.get().body["result"], "4");
     EXPECT_EQ(second.get().body["result"], true);
     EXPECT_EQ(third.get().body["result"], true);
-    EXPECT_EQ(clsBridgeProbe::journal(), "XBC");
+    ASSERT_FALSE(stream->waitFor([](const json& e) { return e.value("args", json::array()) == json{2, 2}; }).is_null());
+    std::vector<std::string> ran;  // "other", "closed", then the held object's event per step
+    for (const auto& e : stream->events()) {
+        if (e["type"] == "dialogClosed") ran.push_back("closed");
+        else if (e["type"] == "event") ran.push_back(e["object"] == other ? "other" : e["args"].dump());
+    }
+    const std::vector<std::string> secondFirst{"other", "closed", "[1,1]", "[1,2]", "[2,2]"};
+    const std::vector<std::string> thirdFirst{"other", "closed", "[1,2]", "[2,2]", "[1,1]"};
+    EXPECT_TRUE(ran == secondFirst || ran == thirdFirst) << json(ran).dump();
 }
 
 TEST_F(BridgeEvents, SilentPageLosesItsObjectsButAListeningPageKeepsThem) {
@@ -139,25 +156,32 @@ TEST_F(BridgeEvents, SilentPageLosesItsObjectsButAListeningPageKeepsThem) {
     const std::string kept = create(listening, kProbeProgId);
     auto stream = std::make_unique<EventStream>(bridge->port(), bridge->token(), listening);
 
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    int status = 200;
-    while (status == 200 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(400ms);  // longer than the idle time-out between two requests
-        status = call(probe, "mtdAddInto", {1, 1}).status;
-    }
-    EXPECT_EQ(status, 404);
+    // The bridge notes each session it lets go.
+    const auto timedOut = [this](const std::string& page) {
+        const std::string line = "session " + page + " timed out";
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        for (;;) {
+            {
+                std::lock_guard lock(logMutex);
+                if (std::find(logLines.begin(), logLines.end(), line) != logLines.end()) return true;
+            }
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+    };
+    ASSERT_TRUE(timedOut(session)) << "the silent page was kept for 10 s";
+    EXPECT_EQ(call(probe, "mtdAddInto", {1, 1}).status, 404);
     EXPECT_EQ(post("/api/create", {{"session", session}, {"progId", kProbeProgId}}).status, 404);
     EXPECT_EQ(call(kept, "mtdAddInto", {1, 1}).status, 200);
+    {
+        std::lock_guard lock(logMutex);
+        EXPECT_EQ(std::count(logLines.begin(), logLines.end(), "session " + listening + " timed out"), 0);
+    }
 
     // Once its stream ends, the listening page goes the same way.
     stream.reset();
-    int keptStatus = 200;
-    const auto deadline2 = std::chrono::steady_clock::now() + 10s;
-    while (keptStatus == 200 && std::chrono::steady_clock::now() < deadline2) {
-        std::this_thread::sleep_for(400ms);
-        keptStatus = call(kept, "mtdAddInto", {1, 1}).status;
-    }
-    EXPECT_EQ(keptStatus, 404);
+    ASSERT_TRUE(timedOut(listening)) << "the page whose stream ended was kept for 10 s";
+    EXPECT_EQ(call(kept, "mtdAddInto", {1, 1}).status, 404);
 }
 
 TEST_F(BridgeEvents, StoppingTheBridgeAnswersOpenBoxesUnattended) {

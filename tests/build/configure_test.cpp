@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,46 @@ TEST(Configure, EachMissingLibraryStopsConfigureByName) {
             EXPECT_NE(r.err.find("CMAKE_DISABLE_FIND_PACKAGE_" + package + " is enabled"), std::string::npos)
                 << package << " is not required:\n"
                 << r.err;
+    }
+}
+
+// The libraries found through pkg-config, each missing in turn: pkg-config
+// is shown every module file of the machine but that one.
+TEST(Configure, EachMissingPkgConfigLibraryStopsConfigureByName) {
+    const char* cmake = std::getenv("ZAN_POS_CMAKE");
+    const char* source = std::getenv("ZAN_POS_SOURCE_DIR");
+    ASSERT_TRUE(cmake && source);
+    const auto searchPath = test::runProgram("pkg-config", {"--variable", "pc_path", "pkg-config"});
+    ASSERT_EQ(searchPath.exitCode, 0) << searchPath.err;
+    std::vector<std::filesystem::path> moduleFiles;
+    std::stringstream folders(searchPath.out.substr(0, searchPath.out.find('\n')));
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            if (entry.path().extension() == ".pc") moduleFiles.push_back(entry.path());
+    }
+    for (const std::string module : {"cairo", "cairo-pdf", "pango", "pangocairo", "fontconfig", "cpp-httplib"}) {
+        SCOPED_TRACE(module);
+        test::TempDrive scratch;  // the module files shown, and a fresh build folder
+        const auto shown = scratch.path("pkgconfig");
+        std::filesystem::create_directories(shown);
+        bool found = false;
+        for (const auto& file : moduleFiles) {
+            if (file.stem() == module) {
+                found = true;
+                continue;
+            }
+            std::error_code ec;  // the first of two files of one name wins, as in pkg-config
+            std::filesystem::create_symlink(file, shown / file.filename(), ec);
+        }
+        ASSERT_TRUE(found) << "this machine has no " << module << ".pc to hide";
+        const auto r = test::runProgram(
+            cmake, {"-S", source, "-B", scratch.path("build").string(), "-DZAN_POS_TESTS=ON"},
+            {"PKG_CONFIG_LIBDIR=" + shown.string(), "PKG_CONFIG_PATH="});
+        EXPECT_NE(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find("Package '" + module + "', required by 'virtual:world', not found"), std::string::npos)
+            << module << " is not required:\n"
+            << r.out << r.err;
     }
 }
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "cli/zanpos_day.h"
@@ -151,9 +152,26 @@ TEST_F(RecoveryDay, AnInterruptedDeductIsFinishedOnTheSameCardAndChargedOnce) {
 
 TEST_F(RecoveryDay, WithoutTheCardTheNoticeIsPrintedOnceAndTheOperatorCancels) {
     drive_.writeFile("card.ini", std::string(kCard) + "[READER]\nPollCards=1,0\n[FAULTS]\nDeduct=100022\n");
+    // The operator at a desktop: Retry at each of the first five questions
+    // past the quiet window, so that the wait goes on for six passes that
+    // may each print the notice, then Cancel.
+    const auto operatorFolder = drive_.path("operator");
+    drive_.writeFile("operator/zenity",
+                     "#!/bin/sh\n"
+                     "case \"$*\" in *--question*) ;; *) exit 0 ;; esac\n"
+                     "echo \"$*\" >> '" + (operatorFolder / "questions").string() + "'\n"
+                     "[ \"$(wc -l < '" + (operatorFolder / "questions").string() + "')\" -le 5 ]\n");
+    std::filesystem::permissions(operatorFolder / "zenity", std::filesystem::perms::owner_all);
+    env_.push_back("ZAN_POS_DIALOGS=desktop");
+    env_.push_back("PATH=" + operatorFolder.string() + ":" + std::getenv("PATH"));
     const auto r = pay({"mtdDeductTxn", "1250", "R0005678", "OP1", "CH1", "CH1-R0005678", "ErrCode"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "True\nTrue\nFalse\n100022\n");
+    std::istringstream questions(drive_.readFile("operator/questions"));
+    int asked = 0;
+    for (std::string question; std::getline(questions, question); ++asked)
+        EXPECT_THAT(question, HasSubstr("Present card again")) << "question " << asked;
+    EXPECT_EQ(asked, 6) << "five passes answered Retry, the sixth Cancel";
     const auto notices = printed();
     ASSERT_EQ(notices.size(), 1u);
     const std::string notice = textOf(notices[0]);

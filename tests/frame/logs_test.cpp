@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,18 +78,38 @@ TEST(ActivityLog, ProcessesAppendingTogetherNeverInterleaveInsideALine) {
     EXPECT_EQ(distinct.size(), lines.size());
 }
 
-TEST(DeductJournal, HoldsExactlyTheLastRecord) {
+TEST(DeductJournal, HoldsExactlyTheLastRecordAndIsReplacedWhole) {
     test::TestEnvironment env;
+    const std::string first =
+        "{payTime:'17/10/2011 23:59:59',strCardNo:'12345678',deduct:1250,receiptNo:'R0001',"
+        "clubhouseID:'CH1',octopusDeviceID:'77',octopusOldRemainingValue:'5000',"
+        "octopusRemainingValue:'3750',octopusCardManufactureID:'M1'}\r\n";
     mtdWriteSDLog(kLastSecondOfDay, "12345678", 1250, "R0001", "CH1", 5000, 3750, "M1", 77);
+    ASSERT_EQ(env.drive.readFile("DOV/Log/SD.log"), first);
+    // A reader that opened the journal before the next payment keeps the whole
+    // previous record: the new one is a new file put in its place, never the
+    // old file rewritten under the reader.
+    const int before = ::open(env.drive.path("DOV/Log/SD.log").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(before, 0);
+    struct stat old {};
+    ASSERT_EQ(::fstat(before, &old), 0);
+
     mtdWriteSDLog(kLastSecondOfDay, "87654321", 99.5, "R0002", "CH2", 3750, 3650, "M2", 78);
     EXPECT_EQ(env.drive.readFile("DOV/Log/SD.log"),
               "{payTime:'17/10/2011 23:59:59',strCardNo:'87654321',deduct:99.5,receiptNo:'R0002',"
               "clubhouseID:'CH2',octopusDeviceID:'78',octopusOldRemainingValue:'3750',"
               "octopusRemainingValue:'3650',octopusCardManufactureID:'M2'}\r\n");
-    // Replaced, not rewritten in place: no temporary file is left behind.
-    int entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(env.drive.path("DOV/Log"))) ++entries;
-    EXPECT_EQ(entries, 1);
+    struct stat now {};
+    ASSERT_EQ(::stat(env.drive.path("DOV/Log/SD.log").c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, old.st_ino) << "the journal was rewritten in place";
+    std::string seen(first.size() + 16, '\0');
+    const ssize_t n = ::pread(before, seen.data(), seen.size(), 0);
+    ::close(before);
+    ASSERT_GE(n, 0);
+    seen.resize(static_cast<std::size_t>(n));
+    EXPECT_EQ(seen, first);
+    // No temporary file is left behind.
+    EXPECT_EQ(env.drive.names("DOV/Log"), std::vector<std::string>{"SD.log"});
 }
 
 }  // namespace

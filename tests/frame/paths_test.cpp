@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "platform/paths.h"
+#include "support/scoped_env.h"
 #include "support/temp_drive.h"
 
 namespace zan_pos {
@@ -66,9 +65,8 @@ TEST(Paths, ANameAppendedAfterABackslashJoinsEveryFormOfFolder) {
 TEST(Paths, OtherDrivesHaveTheirOwnFolder) {
     test::TempDrive drive;
     const auto driveD = drive.path("drive-d");
-    ::setenv("ZAN_POS_DRIVE_D", driveD.c_str(), 1);
+    const test::ScopedEnv driveVariable("ZAN_POS_DRIVE_D", driveD.string());
     EXPECT_EQ(Paths::toHost("D:\\x\\y"), driveD / "x/y");
-    ::unsetenv("ZAN_POS_DRIVE_D");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ std::string runZanpos(const std::vector<std::string>& args, int& status) {
 // integrator uses: load a text, write the document back.
 TEST(JsonCommandLine, LoadAndWriteThroughZanpos) {
     const char* zanpos = std::getenv("ZAN_POS_ZANPOS");
-    if (!zanpos || !std::filesystem::exists(zanpos)) GTEST_SKIP() << "the zanpos host is not built";
+    ASSERT_TRUE(zanpos && std::filesystem::exists(zanpos)) << "ZAN_POS_ZANPOS does not name the built zanpos";
     struct Case {
         const char* text;
         const char* written;

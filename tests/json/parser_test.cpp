@@ -187,10 +187,11 @@ TEST(JsonParser, WriteThenReadGivesTheSameDocument) {
     const std::string text =
         "{'s':'line\\nfeed \\u00E9\\u4E2D \\uD83D\\uDE00 \\uDC00 tab\\t \\\\ / \\\"q\\\"','n':[0,-1,3.25,1E+20,1E-7],"
         "'o':{'deep':[[{}]]},'b':[true,false,null]}";
-    auto first = loadJson(text);
-    const std::string written = first->mtdToString();
-    auto second = loadJson(written);
-    EXPECT_EQ(second->mtdToString(), written);
+    const std::string written =
+        "{\"s\":\"line\\nfeed \\u00E9\\u4E2D \\uD83D\\uDE00 \\uDC00 tab\\t \\\\ \\/ \\\"q\\\"\","
+        "\"n\":[0,-1,3.25,1E+20,1E-07],\"o\":{\"deep\":[[{}]]},\"b\":[true,false,null]}";
+    EXPECT_EQ(loadJson(text)->mtdToString(), written);
+    EXPECT_EQ(loadJson(written)->mtdToString(), written);
 }
 
 // Doubles whose 15-digit text would overflow (the largest ones) are written

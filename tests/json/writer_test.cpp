@@ -108,7 +108,7 @@ TEST(JsonWriter, DocumentIsWrittenWithoutBlanks) {
 
 TEST(JsonWriter, ToStringWritesValuesHandedIn) {
     auto json = loadJson("{'a':[1,{'b':'c'}]}");
-    const Date date = Date::fromSeconds(86400 * 365);
+    const Date date = Date::fromSeconds(86400 * (365 + 40) + 3723);  // 10/02/1971 01:02:03 UTC
     struct Case {
         Variant value;
         std::string written;
@@ -123,7 +123,7 @@ TEST(JsonWriter, ToStringWritesValuesHandedIn) {
         {Variant(2.5), "2.5"},
         {Variant(1e20), "1E+20"},
         {Variant(), ""},
-        {Variant(date), "\"" + formatDateTime(date) + "\""},
+        {Variant(date), "\"10/02/1971 01:02:03\""},
         {Variant(Bytes{1, 2, 255}), "[1,2,255]"},
         {Variant(std::static_pointer_cast<Object>(json)), "{\"a\":[1,{\"b\":\"c\"}]}"},
         {Variant(std::static_pointer_cast<Object>(std::make_shared<platform::RecordSetObject>())), ""},

@@ -61,7 +61,14 @@ TEST(AtomicFile, AWriterKilledWhileWritingLeavesOneWholeFileAndNoLitter) {
                 platform::writeFileAtomically(file, std::string(kSize, c));
         }
         ASSERT_GT(pid, 0);
-        while (!fs::exists(file)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!fs::exists(file)) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            FAIL() << "the writer made no file within 30 s";
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 60)(random)));
         ::kill(pid, SIGKILL);
         int status = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dialogs.h"
+#include "support/scoped_env.h"
 
 #include <cstdlib>
 #include <string>
@@ -62,18 +63,14 @@ TEST(Dialogs, RetryingOperatorRetriesWhereOfferedElseStopsAndReportsEachBox) {
 
 TEST(Dialogs, TheOperatorIsChosenByName) {
     const std::pair<const char*, int> cases[] = {{"unattended", answer::kCancel}, {"retry", answer::kRetry}};
-    const char* before = std::getenv("ZAN_POS_DIALOGS");
-    const std::string saved = before ? before : "";
     for (const auto& [name, expected] : cases) {
-        ::setenv("ZAN_POS_DIALOGS", name, 1);
+        const test::ScopedEnv choice("ZAN_POS_DIALOGS", name);
         MessageBox box;
         box.buttons = Buttons::RetryCancel;
         testing::internal::CaptureStderr();
         EXPECT_EQ(makeDefaultDialogs()->show(box), expected) << name;
         testing::internal::GetCapturedStderr();
     }
-    if (before) ::setenv("ZAN_POS_DIALOGS", saved.c_str(), 1);
-    else ::unsetenv("ZAN_POS_DIALOGS");
 }
 
 TEST(Dialogs, ScriptedOperatorAnswersFromItsQueueAndRecords) {

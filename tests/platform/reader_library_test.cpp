@@ -2,6 +2,8 @@
 
 #include "frame/automation_error.h"
 #include "platform/reader_library.h"
+#include "support/scoped_env.h"
+#include "support/temp_drive.h"
 
 namespace zan_pos::platform {
 namespace {
@@ -24,10 +26,35 @@ TEST(ReaderLibraryBinding, AMissingLibraryOrEntryPointIsAnAutomationError) {
     EXPECT_EQ(failureOf(wrong), err::kEntryPointNotFound);
 }
 
-TEST(ReaderLibraryBinding, PathComesFromTheEnvironmentFirst) {
-    DynamicReaderLibrary library;
-    ASSERT_NE(std::getenv("ZAN_POS_READER_LIB"), nullptr);
-    EXPECT_EQ(library.libraryPath(), std::filesystem::path(std::getenv("ZAN_POS_READER_LIB")));
+// The environment names the library first, then the component's settings
+// ([OCTOPUS_FILE] READERLIB, a Windows-style or host path), and only then the
+// simulated reader bundled beside the component.
+TEST(ReaderLibraryBinding, PathComesFromTheEnvironmentThenTheSettingThenTheBundle) {
+    test::TempDrive drive;
+    struct Case {
+        const char* environment;  // nullptr: not set
+        const char* setting;      // nullptr: no setting file
+        std::filesystem::path expected;
+    };
+    const Case cases[] = {
+        {"/opt/reader/libenv.so", "C:\\Reader\\libset.so", "/opt/reader/libenv.so"},
+        {"/opt/reader/libenv.so", nullptr, "/opt/reader/libenv.so"},
+        {nullptr, "C:\\Reader\\libset.so", drive.path("Reader/libset.so")},
+        {nullptr, "/opt/reader/libhost.so", "/opt/reader/libhost.so"},
+        {"", "/opt/reader/libhost.so", "/opt/reader/libhost.so"},  // empty counts as not set
+        {nullptr, nullptr, componentFolder() / "libdov_sim.so"},
+        {nullptr, "", componentFolder() / "libdov_sim.so"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.environment ? c.environment : "(unset)") + " / " +
+                     (c.setting ? c.setting : "(no file)"));
+        test::ScopedEnv variable("ZAN_POS_READER_LIB");
+        if (c.environment) variable.set(c.environment);
+        else variable.clear();
+        std::filesystem::remove(drive.path("DOV/ZAN_POS/setting.ini"));
+        if (c.setting) drive.writeSettings(std::string("[OCTOPUS_FILE]\r\nREADERLIB=") + c.setting + "\r\n");
+        EXPECT_EQ(DynamicReaderLibrary().libraryPath(), c.expected);
+    }
 }
 
 }  // namespace

@@ -6,12 +6,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <future>
 
 #include "frame/automation_error.h"
 #include "frame/registry.h"
 #include "printing/printing_support.h"
 #include "printing/receipt_examples.h"
+#include "support/scoped_env.h"
 #include "support/test_environment.h"
 
 namespace zan_pos::test {
@@ -92,9 +97,10 @@ TEST_F(CupsPrinting, EnvironmentNameComesBeforeTheSettingWhichComesBeforeTheCups
     TempFolder fromSetting, fromEnvironment;
     env.drive.writeSettings("[PRINTER]\nName=" + fromSetting.path().string() + "\n");
     ObjectPtr drawer = createObject("ZAN_POS.clsCashDrawer");
-    ::setenv("ZAN_POS_PRINTER", fromEnvironment.path().c_str(), 1);
-    drawer->invoke("mtdOpenCashDrawer", {Variant(""), Variant(false)});
-    ::unsetenv("ZAN_POS_PRINTER");
+    {
+        const ScopedEnv printer("ZAN_POS_PRINTER", fromEnvironment.path().string());
+        drawer->invoke("mtdOpenCashDrawer", {Variant(""), Variant(false)});
+    }
     drawer->invoke("mtdOpenCashDrawer", {Variant(""), Variant(false)});
     env.drive.writeSettings("");
     drawer->invoke("mtdOpenCashDrawer", {Variant(""), Variant(false)});
@@ -108,7 +114,8 @@ TEST_F(CupsPrinting, EnvironmentNameComesBeforeTheSettingWhichComesBeforeTheCups
 }
 
 // A scheduler that takes the connection and never answers, or none at all:
-// the print fails with a reason, within the configured time.
+// the print fails with a reason once the configured time (1 s) has passed,
+// long before the deadline of this test.
 TEST(CupsUnavailable, NoPrinterIsAFailureWithAReasonNotAHang) {
     TestEnvironment env;
     TempFolder folder;
@@ -123,17 +130,25 @@ TEST(CupsUnavailable, NoPrinterIsAFailureWithAReasonNotAHang) {
 
     for (const std::string& server : {silent, (folder.path() / "absent.sock").string()}) {
         SCOPED_TRACE(server);
-        ::setenv("CUPS_SERVER", server.c_str(), 1);
-        ObjectPtr printer = createObject("ZAN_POS.clsReceiptPrinter");
-        printer->invoke("IfInitPrinter");
-        EXPECT_FALSE(printer->invoke("mtdTestPrinter").toBool());
-        EXPECT_FALSE(printer->getProperty("PrintSuccess").toBool());
-        EXPECT_NE(printer->getProperty("PrintErrDesc").toText().find("No printer"), std::string::npos);
+        const ScopedEnv scheduler("CUPS_SERVER", server);
+        // Each attempt runs apart so that a hang fails the test instead of stalling it.
+        auto attempt = std::async(std::launch::async, [] {
+            ObjectPtr printer = createObject("ZAN_POS.clsReceiptPrinter");
+            printer->invoke("IfInitPrinter");
+            EXPECT_FALSE(printer->invoke("mtdTestPrinter").toBool());
+            EXPECT_FALSE(printer->getProperty("PrintSuccess").toBool());
+            EXPECT_NE(printer->getProperty("PrintErrDesc").toText().find("No printer"), std::string::npos);
 
-        ObjectPtr drawer = createObject("ZAN_POS.clsCashDrawer");
-        EXPECT_THROW(drawer->invoke("openTillDrawerUsb", {Variant("Till"), Variant("27")}), AutomationError);
+            ObjectPtr drawer = createObject("ZAN_POS.clsCashDrawer");
+            EXPECT_THROW(drawer->invoke("openTillDrawerUsb", {Variant("Till"), Variant("27")}), AutomationError);
+        });
+        if (attempt.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "still waiting for the scheduler after 30 s with a time-out of 1 s";
+            std::fflush(nullptr);
+            std::_Exit(1);  // the attempt cannot be abandoned, and waiting on it would hang the run
+        }
+        attempt.get();
     }
-    ::unsetenv("CUPS_SERVER");
     ::close(fd);
 }
 

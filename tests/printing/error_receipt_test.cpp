@@ -34,8 +34,7 @@ TEST_F(RecordedPrinting, ErrorReceiptTakesTheDescriptionFromTheResultCodesWhenNo
     ASSERT_GE(doc.size(), 9u);
     EXPECT_EQ(doc[6], kRule);
     EXPECT_EQ(doc[7], "Error Code: 100022");
-    EXPECT_FALSE(mtdGetErrDesc("100022").empty());
-    EXPECT_EQ(doc[8], mtdGetErrDesc("100022"));
+    EXPECT_EQ(doc[8], "Incomplete transaction. Please retry.");
 }
 
 TEST_F(RecordedPrinting, ErrorReceiptReprintAndFailures) {

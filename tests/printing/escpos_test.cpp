@@ -163,27 +163,36 @@ TEST_F(DirectPrinter, DrawerKickIsTheFiveBytesAlone) {
 
 // A device under /dev/ is written like a printer port; a file in /dev/shm
 // stands in for /dev/usb/lp0 here.
-TEST_F(DirectPrinter, DeviceFileGetsTheSameData) {
+TEST_F(DirectPrinter, DeviceFileGetsTheSameBytesAsTheSocket) {
     char pattern[] = "/dev/shm/zan_pos_lp_XXXXXX";
     const int fd = ::mkstemp(pattern);
     ASSERT_GE(fd, 0);
     ::close(fd);
-    const std::string device = pattern;
-    usePrinter(device);
+    const std::string deviceFile = pattern;
+    const auto printNotice = [&](const std::string& to) {
+        usePrinter(to);
+        ObjectPtr printer = createObject("ZAN_POS.clsReceiptPrinter");
+        printer->invoke("IfInitPrinter");
+        return printer->invoke("mtdPrint100022ErrReceipt", {Variant(std::int32_t{125}), "R", "U", "255", "C", "S"})
+            .toBool();
+    };
+    ASSERT_TRUE(printNotice(device.uri()));
+    const auto jobs = device.waitForJobs(1);
+    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_TRUE(printNotice(deviceFile));
 
-    ObjectPtr printer = createObject("ZAN_POS.clsReceiptPrinter");
-    printer->invoke("IfInitPrinter");
-    ASSERT_TRUE(printer->invoke("mtdPrint100022ErrReceipt", {Variant(std::int32_t{125}), "R", "U", "255", "C", "S"})
-                    .toBool());
-    std::ifstream in(device, std::ios::binary);
-    const EscPosJob job = decodeEscPos(std::string(std::istreambuf_iterator<char>(in), {}));
+    std::ifstream in(deviceFile, std::ios::binary);
+    const std::string written(std::istreambuf_iterator<char>(in), {});
+    std::filesystem::remove(deviceFile);
+    EXPECT_TRUE(written == jobs[0]) << "the device file got " << written.size() << " bytes, the socket "
+                                    << jobs[0].size();
+    const EscPosJob job = decodeEscPos(written);
     EXPECT_TRUE(job.cutAtEnd);
     EXPECT_EQ(job.image.width, 576);
     EXPECT_GT(job.image.ink(), 1000u);
-    std::filesystem::remove(device);
 
     ObjectPtr drawer = createObject("ZAN_POS.clsCashDrawer");
-    EXPECT_THROW(drawer->invoke("openTillDrawerUsb", {Variant(device), Variant("27,112,0,25,250")}), AutomationError);
+    EXPECT_THROW(drawer->invoke("openTillDrawerUsb", {Variant(deviceFile), Variant("27,112,0,25,250")}), AutomationError);
 }
 
 TEST_F(DirectPrinter, PrinterThatIsNotListeningFailsTheReceipt) {

@@ -223,11 +223,7 @@ PrivateCups::PrivateCups() {
         throw std::runtime_error("cannot start cupsd");
     pid_ = pid;
 
-    if (const char* old = std::getenv("CUPS_SERVER")) {
-        previousServer_ = old;
-        hadPreviousServer_ = true;
-    }
-    ::setenv("CUPS_SERVER", socketPath().c_str(), 1);
+    server_.set(socketPath());
     // Ready when its socket takes connections.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -238,8 +234,6 @@ PrivateCups::PrivateCups() {
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
-    if (hadPreviousServer_) ::setenv("CUPS_SERVER", previousServer_.c_str(), 1);
-    else ::unsetenv("CUPS_SERVER");
     std::ifstream errorLog(dir / "log" / "error_log");
     const std::string logText((std::istreambuf_iterator<char>(errorLog)), {});
     throw std::runtime_error("the private cupsd did not start within 20 s:\n" + logText);
@@ -252,8 +246,6 @@ PrivateCups::~PrivateCups() {
         while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    if (hadPreviousServer_) ::setenv("CUPS_SERVER", previousServer_.c_str(), 1);
-    else ::unsetenv("CUPS_SERVER");
 }
 
 void PrivateCups::addQueue(const std::string& name, const std::string& deviceUri, bool makeDefault) {

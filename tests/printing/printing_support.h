@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/scoped_env.h"
+
 namespace zan_pos::test {
 
 struct ToolResult {
@@ -89,8 +91,7 @@ public:
 private:
     TempFolder root_;
     int pid_ = -1;
-    std::string previousServer_;
-    bool hadPreviousServer_ = false;
+    ScopedEnv server_{"CUPS_SERVER"};  // the clients' way to this scheduler
 };
 
 }  // namespace zan_pos::test

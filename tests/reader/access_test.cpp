@@ -181,17 +181,20 @@ TEST_F(Authorise, ATokenOfTheExpectedTextAuthorisesAndOneChangedCharacterRevokes
     EXPECT_EQ(call("mtdAuthorise", {Variant(token)}), Variant(true));
     EXPECT_TRUE(octopus->mtdDisplayAmount(100));
 
+    // Neither refused token reaches the logs or the operator.
     std::string changed = token;
     changed[10] = changed[10] == 'A' ? 'B' : 'A';
     std::vector<Variant> args{Variant(changed)};
     EXPECT_EQ(object->invoke("mtdAuthorise", args), Variant(false));
     EXPECT_EQ(args[0], Variant(changed));  // the argument is not written back
-    EXPECT_FALSE(octopus->mtdDisplayAmount(100));
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_FALSE(octopus->mtdDisplayAmount(100));  // refused, with the access notice
 
     // A token of another text decrypts but does not authorise.
+    const std::size_t shown = boxes().size();
     EXPECT_FALSE(octopus->mtdAuthorise(test::tokenFor("some other text")));
-    // Nothing about it reaches the logs or the operator.
-    EXPECT_TRUE(apiLog().empty());
+    EXPECT_EQ(boxes().size(), shown);
+    EXPECT_EQ(env.drive.everyLogLine(), std::vector<std::string>{});
 }
 
 TEST_F(Authorise, ThePassPhraseAuthorisesOnlyExactlyAndOnlyItsInstance) {

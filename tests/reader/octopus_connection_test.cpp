@@ -53,7 +53,7 @@ TEST_F(Gate, EveryGatedMethodRefusesWithOneNoticeAndNoReaderCall) {
         EXPECT_EQ(boxes().back(), denied) << c.member;
     }
     EXPECT_TRUE(env.reader->calls().empty());
-    EXPECT_TRUE(apiLog().empty());
+    EXPECT_EQ(env.drive.everyLogLine(), std::vector<std::string>{});
 }
 
 TEST_F(Gate, TheNoticeSpeaksChineseOnlyForCHI) {

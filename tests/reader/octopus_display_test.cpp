@@ -39,7 +39,7 @@ TEST_F(Display, EachDisplayStateMakesExactlyItsOneCall) {
         env.reader->queue("TxnAmt", 100001);
         EXPECT_EQ(call(c.member, c.args), Variant(false)) << c.member;
     }
-    EXPECT_TRUE(apiLog().empty());  // the display does not log
+    EXPECT_EQ(env.drive.everyLogLine(), std::vector<std::string>{});  // the display does not log
     EXPECT_TRUE(boxes().empty());
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "frame/automation_error.h"
 #include "frame/mdl_central.h"
 #include "frame/registry.h"
@@ -51,30 +53,43 @@ TEST(OctopusFolders, FollowsTheSettingsAndRaisesOnAnEmptyOne) {
         EXPECT_TRUE(std::filesystem::is_directory(drive.path(f))) << f;
 }
 
-TEST(OctopusJournal, ReadsTheJournalWithoutRegardToCase) {
+// The log folder set Windows-style (in any case) or as a host folder, with
+// or without a closing separator: the journal there is read back whole, the
+// one the component writes itself as well as one put there by hand.
+TEST(OctopusJournal, IsReadFromTheLogFolderInEveryForm) {
     test::TestEnvironment env;
-    env.drive.writeSettings("[ZAN_POS]\nRWLLOG=C:\\DOV\\Log\n");
-    mtdWriteSDLog(env.clock->now(), "12345678", 1250, "R1", "CH", 5000, 3750, "M", 7);
+    env.drive.makeWorkingFolders();
+    const auto host = env.drive.path("srv/pos/log");
+    std::filesystem::create_directories(host);
+    const struct {
+        std::string folder;
+        std::filesystem::path onDisk;
+        bool writtenByTheComponent;
+    } cases[] = {
+        {"C:\\DOV\\Log", env.drive.path("DOV/Log"), true},
+        {"c:\\dov\\LOG\\", env.drive.path("DOV/Log"), false},
+        {host.string(), host, false},
+        {host.string() + "/", host, false},
+    };
     ObjectPtr octopus = createObject("ZAN_POS.clsOctopus");
-    const std::string journal = octopus->invoke("mtdGetOctopusLastSuccessDeduct").toText();
-    EXPECT_EQ(journal, env.drive.readFile("DOV/Log/SD.log"));
-    EXPECT_EQ(journal.substr(journal.size() - 2), "\r\n");
-    EXPECT_EQ(journal.rfind("{payTime:'17/10/2011 23:59:59',strCardNo:'12345678',deduct:1250,", 0), 0u);
-}
-
-TEST(OctopusJournal, AHostLogFolderIsReadThroughTheSameJoin) {
-    test::TestEnvironment env;
-    const auto log = env.drive.path("srv/pos/log");
-    std::filesystem::create_directories(log);
-    env.drive.writeFile("srv/pos/log/SD.log", "{strCardNo:'1'}\r\n");
-    ObjectPtr octopus = createObject("ZAN_POS.clsOctopus");
-    for (const std::string& folder : {log.string(), log.string() + "/"}) {
-        env.drive.writeSettings("[ZAN_POS]\nRWLLOG=" + folder + "\n");
-        EXPECT_EQ(octopus->invoke("mtdGetOctopusLastSuccessDeduct"), Variant("{strCardNo:'1'}\r\n")) << folder;
+    int receipt = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        env.drive.writeSettings("[ZAN_POS]\nRWLLOG=" + c.folder + "\n");
+        const std::string number = "R" + std::to_string(++receipt);
+        const std::string record = "{payTime:'17/10/2011 23:59:59',strCardNo:'12345678',deduct:1250,receiptNo:'" +
+                                   number +
+                                   "',clubhouseID:'CH',octopusDeviceID:'7',octopusOldRemainingValue:'5000',"
+                                   "octopusRemainingValue:'3750',octopusCardManufactureID:'M'}\r\n";
+        if (c.writtenByTheComponent)
+            mtdWriteSDLog(env.clock->now(), "12345678", 1250, number, "CH", 5000, 3750, "M", 7);
+        else
+            std::ofstream(c.onDisk / "SD.log", std::ios::binary) << record;
+        EXPECT_EQ(octopus->invoke("mtdGetOctopusLastSuccessDeduct"), Variant(record));
     }
-    // Nothing was created beside the folder or in it.
+    // Nothing was created beside the host folder or in it.
     std::vector<std::string> names;
-    for (const auto& dir : {log.parent_path(), log})
+    for (const auto& dir : {host.parent_path(), host})
         for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
     EXPECT_EQ(names, (std::vector<std::string>{"log", "SD.log"}));
 }

@@ -31,7 +31,7 @@ class TokenCommand : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* program = std::getenv("ZAN_POS_ZANPOS");
-        if (!program || !fs::exists(program)) GTEST_SKIP() << "ZAN_POS_ZANPOS does not name the zanpos program";
+        ASSERT_TRUE(program && fs::exists(program)) << "ZAN_POS_ZANPOS does not name the built zanpos";
     }
 
     // `zanpos token WORDS`, the words split at blanks, `input` on standard input.

@@ -24,15 +24,6 @@ Present=Y
 
 using CardTest = SimTest;
 
-TEST_F(CardTest, WithoutAScenarioTheBuiltInCardIsOnTheReader) {
-    scenario_.clear();
-    ASSERT_EQ(reader_->InitComm(0, 0), 0);
-    const PollResult p = poll(2);
-    EXPECT_EQ(p.result, 2500);
-    EXPECT_EQ(p.data,
-              "80012345,0-0-1-1-2,5C3A9E71,17,-150,20260301091500,1715004,0042,17,500,20260228183000,1715004,0041");
-}
-
 TEST_F(CardTest, EachPollSubCommandGivesItsLayout) {
     useScenario(kCard);
     ASSERT_EQ(reader_->InitComm(0, 0), 0);

@@ -53,16 +53,33 @@ TEST_F(ScenarioTest, EachBadValueFallsBackToItsBuiltInValueWithOneWarning) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "warned once, when the scenario is read";
 }
 
-TEST_F(ScenarioTest, AMissingOrEmptyScenarioGivesTheBuiltInCard) {
-    scenario_.set(drive_.path("nowhere.ini").string());
-    ::testing::internal::CaptureStderr();
-    ASSERT_EQ(reader_->InitComm(0, 0), 0);
-    EXPECT_EQ(poll(0).data, "80012345,0-0-1-1-2");
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("cannot be read"));
-
-    useScenario("");
-    ASSERT_EQ(reader_->InitComm(0, 0), 0);
-    EXPECT_EQ(poll(0).result, 2500);
+// No scenario named, a name with no file behind it, or an empty file: the
+// reader carries its built-in card.
+TEST_F(ScenarioTest, WithoutAUsableScenarioTheBuiltInCardIsOnTheReader) {
+    enum class Form { Unset, Missing, Empty };
+    const struct {
+        Form form;
+        const char* warning;  // what the reader says on standard error, "" for nothing
+    } cases[] = {
+        {Form::Unset, ""},
+        {Form::Missing, "cannot be read"},
+        {Form::Empty, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.form));
+        if (c.form == Form::Unset) scenario_.clear();
+        if (c.form == Form::Missing) scenario_.set(drive_.path("nowhere.ini").string());
+        if (c.form == Form::Empty) useScenario("");
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(reader_->InitComm(0, 0), 0);
+        const PollResult p = poll(2);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(p.result, 2500);
+        EXPECT_EQ(p.data, "80012345,0-0-1-1-2,5C3A9E71,17,-150,20260301091500,1715004,0042,17,500,20260228183000,"
+                          "1715004,0041");
+        if (*c.warning) EXPECT_THAT(said, HasSubstr(c.warning));
+        else EXPECT_EQ(said, "");
+    }
 }
 
 TEST_F(ScenarioTest, ValuesMayCarryCommentsAndBlanks) {

@@ -10,37 +10,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/dov_abi.h"
 #include "platform/reader_library.h"
+#include "support/scoped_env.h"
 #include "support/temp_drive.h"
 
 namespace zan_pos::test {
-
-// Sets or clears an environment variable; the old value comes back afterwards.
-class ScopedEnv {
-public:
-    explicit ScopedEnv(const char* name) : name_(name) {
-        if (const char* old = std::getenv(name)) previous_ = old;
-    }
-    ~ScopedEnv() {
-        if (previous_) ::setenv(name_, previous_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-    void set(const std::string& value) const { ::setenv(name_, value.c_str(), 1); }
-    void clear() const { ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> previous_;
-};
 
 struct PollResult {
     std::int32_t result;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -62,29 +63,72 @@ TEST_F(StateTest, ASecondProcessSeesTheValueAndTheFaultsTheFirstLeft) {
     EXPECT_EQ(info[0], 99);
 }
 
-TEST_F(StateTest, ProcessesPayingAtTheSameTimeLoseNoPayment) {
+// One end of a pipe pair between the test and a paying child process.
+struct Line {
+    int toChild[2] = {-1, -1};
+    int fromChild[2] = {-1, -1};
+};
+
+// The next byte from `fd`, or 0 when none came within 30 s or the writer is gone.
+char receive(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    char c = 0;
+    if (::poll(&p, 1, 30000) != 1 || ::read(fd, &c, 1) != 1) return 0;
+    return c;
+}
+
+void send(int fd, char c) { ASSERT_EQ(::write(fd, &c, 1), 1); }
+
+// Two processes that both opened the reader pay in strict turns, so each
+// payment follows one the other process made after it last paid; then both
+// pay freely at once.
+TEST_F(StateTest, ProcessesPayingInTurnsAndAtTheSameTimeLoseNoPayment) {
     useScenario(kCard);
-    constexpr int kPayments = 25;
-    const auto payer = [&] {
-        if (reader_->InitComm(0, 0) != 0) return 1;
-        for (int i = 0; i < kPayments; ++i)
-            if (deduct(10) >= 100000) return 2;
-        return 0;
-    };
+    constexpr int kInTurns = 10, kFreely = 15;
+    Line lines[2];
     std::vector<pid_t> children;
-    for (int c = 0; c < 2; ++c) {
+    for (auto& line : lines) {
+        ASSERT_EQ(::pipe(line.toChild), 0);
+        ASSERT_EQ(::pipe(line.fromChild), 0);
         const pid_t pid = ::fork();
-        if (pid == 0) ::_exit(payer());
+        if (pid == 0) {
+            ::close(line.toChild[1]);
+            ::close(line.fromChild[0]);
+            const auto answer = [&](char c) { return ::write(line.fromChild[1], &c, 1) == 1; };
+            if (reader_->InitComm(0, 0) != 0 || !answer('R')) ::_exit(1);
+            for (;;) {
+                char c = 0;
+                if (::read(line.toChild[0], &c, 1) != 1) ::_exit(2);
+                if (c == 'P' && !answer(deduct(10) < 100000 ? 'D' : 'E')) ::_exit(3);
+                if (c == 'F') break;
+            }
+            for (int i = 0; i < kFreely; ++i)
+                if (deduct(10) >= 100000) ::_exit(4);
+            ::_exit(0);
+        }
         ASSERT_GT(pid, 0);
         children.push_back(pid);
+        ::close(line.toChild[0]);
+        ::close(line.fromChild[1]);
     }
+    for (const auto& line : lines) ASSERT_EQ(receive(line.fromChild[0]), 'R') << "a child did not open the reader";
+    for (int i = 0; i < kInTurns; ++i)
+        for (const auto& line : lines) {
+            send(line.toChild[1], 'P');
+            ASSERT_EQ(receive(line.fromChild[0]), 'D') << "payment " << i << " failed or did not come within 30 s";
+        }
+    for (const auto& line : lines) send(line.toChild[1], 'F');
     for (const pid_t pid : children) {
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    }
+    for (auto& line : lines) {
+        ::close(line.toChild[1]);
+        ::close(line.fromChild[0]);
     }
     ASSERT_EQ(reader_->InitComm(0, 0), 0);
-    EXPECT_EQ(poll(0).result, 5000 - 2 * kPayments * 10);
+    EXPECT_EQ(poll(0).result, 5000 - 2 * (kInTurns + kFreely) * 10);
 }
 
 TEST_F(StateTest, TheStateStartsAfreshOnlyWhenTheScenarioIsNewer) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -89,13 +90,31 @@ TEST_F(XFileTest, AnExistingFileIsNeverOverwritten) {
     ASSERT_EQ(reader_->InitComm(0, 0), 0);
     const ExchangeFile first = exchange();
     ASSERT_EQ(first.result, 0);
-    // Another reader starts its numbering afresh and meets the same names.
+    ASSERT_THAT(first.name, MatchesRegex("XF[0-9A-F]{8}_[0-9]{14}_0001\\.DAT"));
+    // Another reader starts its numbering afresh and meets the same names:
+    // file 1 is taken for every second of the next minute, whenever the
+    // reader's clock reads it.
+    const std::string prefix = first.name.substr(0, 11);
+    const std::time_t now = std::time(nullptr);
+    std::vector<std::string> taken;
+    for (std::time_t t = now - 1; t <= now + 60; ++t) {
+        char when[16];
+        std::strftime(when, sizeof when, "%Y%m%d%H%M%S", std::gmtime(&t));
+        const std::string name = prefix + when + "_0001.DAT";
+        if (name != first.name) drive_.writeFile("DOV/Upload/" + name, "taken\r\n");
+        taken.push_back(name);
+    }
     std::filesystem::remove(statePath());
     ASSERT_EQ(deduct(1), 4999);
     const ExchangeFile second = exchange();
     ASSERT_EQ(second.result, 0);
-    EXPECT_NE(second.name, first.name);
+    EXPECT_THAT(second.name, MatchesRegex("XF[0-9A-F]{8}_[0-9]{14}_0002\\.DAT"));
+    const std::string secondWhen = second.name.substr(11, 14);
+    EXPECT_GE(secondWhen, taken.front().substr(11, 14)) << "the exchange took longer than the minute planned for";
+    EXPECT_LE(secondWhen, taken.back().substr(11, 14)) << "the exchange took longer than the minute planned for";
     EXPECT_EQ(lines(drive_.path("DOV/Upload/" + first.name)).size(), 1u) << "the first file is untouched";
+    for (const auto& name : taken)
+        if (name != first.name) EXPECT_EQ(drive_.readFile("DOV/Upload/" + name), "taken\r\n") << name;
 }
 
 TEST_F(XFileTest, AMissingUploadFolderIsAFileError) {

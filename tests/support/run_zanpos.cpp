@@ -92,4 +92,8 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     return result;
 }
 
+ProcessResult runOwnTests(const std::string& filter, const std::vector<std::string>& extraEnv) {
+    return runProgram("/proc/self/exe", {"--gtest_filter=" + filter}, extraEnv);
+}
+
 }  // namespace zan_pos::test

@@ -21,4 +21,8 @@ ProcessResult runZanpos(const std::vector<std::string>& args, const std::vector<
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& extraEnv = {}, const std::string& input = {});
 
+// Runs the tests of this very program that `filter` names (gtest's filter
+// syntax) in a child process, with `extraEnv` added to this environment.
+ProcessResult runOwnTests(const std::string& filter, const std::vector<std::string>& extraEnv);
+
 }  // namespace zan_pos::test

@@ -14,23 +14,18 @@ namespace fs = std::filesystem;
 namespace zan_pos::test {
 
 namespace {
-constexpr const char* kDriveVariable = "ZAN_POS_DRIVE_C";
-}
 
-TempDrive::TempDrive() {
+fs::path makeTempFolder() {
     std::string pattern = (fs::temp_directory_path() / "zan_pos_test_XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-    if (const char* old = std::getenv(kDriveVariable)) {
-        previous_ = old;
-        hadPrevious_ = true;
-    }
-    ::setenv(kDriveVariable, root_.c_str(), 1);
+    return pattern;
 }
 
+}  // namespace
+
+TempDrive::TempDrive() : root_(makeTempFolder()), driveVariable_("ZAN_POS_DRIVE_C", root_.string()) {}
+
 TempDrive::~TempDrive() {
-    if (hadPrevious_) ::setenv(kDriveVariable, previous_.c_str(), 1);
-    else ::unsetenv(kDriveVariable);
     std::error_code ec;
     fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(root_, ec);
@@ -77,6 +72,17 @@ std::vector<std::string> TempDrive::logLines(std::string_view prefix) const {
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> TempDrive::everyLogLine() const {
+    std::vector<std::string> lines;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(path("DOV/Log"), ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file()) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        for (std::string line; std::getline(in, line);) lines.push_back(it->path().filename().string() + ": " + line);
     }
     return lines;
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/scoped_env.h"
+
 namespace zan_pos::test {
 
 // A fresh folder standing for drive C for the lifetime of the object
@@ -32,11 +34,13 @@ public:
 
     // The lines (without CR LF) of today's "API_" or "NET_" log in C:\DOV\Log.
     std::vector<std::string> logLines(std::string_view prefix = "API_") const;
+    // Every line of every file under C:\DOV\Log, whatever its name or date,
+    // as "file name: line"; for checking that nothing was logged at all.
+    std::vector<std::string> everyLogLine() const;
 
 private:
     std::filesystem::path root_;
-    std::string previous_;
-    bool hadPrevious_ = false;
+    ScopedEnv driveVariable_;
 };
 
 }  // namespace zan_pos::test

@@ -105,6 +105,9 @@ TEST_F(ExchangeFileTest, AReaderErrorIsLoggedAndShownAndNothingMoves) {
     env.reader->clearCalls();
     std::vector<Variant> args{Variant(server.url("/xfile")), Variant(server.user()), Variant(token)};
     EXPECT_EQ(other->invoke("mtdGenXFile", args), Variant(""));
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes().back().title, "Access Denied");
+    EXPECT_EQ(boxes().back().text, "You are not authorised to use the Octopus Device!");
     EXPECT_EQ(env.reader->count("XFile"), 0);
 }
 

@@ -31,33 +31,37 @@ protected:
     std::string remaining() { return object->invoke("mtdListSubFolder", {Variant("C:\\DOV\\Upload\\")}).toText(); }
 };
 
+// The upload folder set Windows-style or as a host folder.
 TEST_F(HousekeepingTest, UploadFolderKeepsTheDaysTheRetentionAsksFor) {
+    const fs::path host = env.drive.root() / "srv" / "up";
     struct Case {
+        std::string folder;
+        fs::path onDisk;
         const char* days;
         const char* left;
     };
     const Case cases[] = {
-        {"-7", "14-03-2026,20-03-2026,21-03-2026"},  // the last seven days stay
-        {"0", "21-03-2026"},                         // up to and including today goes
-        {"3", ""},                                   // a future cut-off: every dated folder goes
+        {"C:\\DOV\\Upload", env.drive.path("DOV/Upload"), "-7", "14-03-2026,20-03-2026,21-03-2026"},  // the last seven days stay
+        {"C:\\DOV\\Upload", env.drive.path("DOV/Upload"), "0", "21-03-2026"},  // up to and including today goes
+        {"C:\\DOV\\Upload", env.drive.path("DOV/Upload"), "3", ""},  // a future cut-off: every dated folder goes
+        {host.string(), host, "-7", "14-03-2026,20-03-2026,21-03-2026"},
+        {host.string(), host, "0", "21-03-2026"},
+        {host.string(), host, "3", ""},
     };
     for (const auto& c : cases) {
-        retain(c.days);
-        makeArchives();
+        SCOPED_TRACE(c.folder + " " + c.days);
+        test::configureAccess(env.drive,
+                              "[OCTOPUS_FILE]\nRWLUPLOAD=" + c.folder + "\nRETAINUPLOAD=" + c.days + "\n");
+        fs::remove_all(c.onDisk);
+        for (const char* f : {"13-03-2026", "14-03-2026", "20-03-2026", "21-03-2026", "old"})
+            writeFile(c.onDisk / f / "XF.DAT", "x");
+        writeFile(c.onDisk / "waiting.DAT", "not yet uploaded");
         EXPECT_TRUE(object->invoke("mtdHouseKeepUploadFolder").isEmpty());
-        EXPECT_EQ(remaining(), c.left) << c.days;
-        EXPECT_TRUE(env.drive.exists("DOV/Upload/waiting.DAT"));
+        EXPECT_EQ(object->invoke("mtdListSubFolder", {Variant(c.folder + "\\")}), Variant(c.left));
+        EXPECT_TRUE(fs::exists(c.onDisk / "waiting.DAT"));
+        object->invoke("mtdCreateFolder", {Variant("22-03-2026")});
+        EXPECT_TRUE(fs::is_directory(c.onDisk / "22-03-2026"));
     }
-}
-
-TEST_F(HousekeepingTest, APosixUploadFolderIsKeptTheSameWay) {
-    const fs::path folder = env.drive.root() / "srv" / "up";
-    test::configureAccess(env.drive, "[OCTOPUS_FILE]\nRWLUPLOAD=" + folder.string() + "\nRETAINUPLOAD=-7\n");
-    for (const char* f : {"13-03-2026", "14-03-2026", "old"}) writeFile(folder / f / "XF.DAT", "x");
-    object->invoke("mtdHouseKeepUploadFolder");
-    EXPECT_EQ(object->invoke("mtdListSubFolder", {Variant(folder.string() + "\\")}), Variant("14-03-2026"));
-    object->invoke("mtdCreateFolder", {Variant("21-03-2026")});
-    EXPECT_TRUE(fs::is_directory(folder / "21-03-2026"));
 }
 
 TEST_F(HousekeepingTest, UploadFolderFailuresReachTheCaller) {

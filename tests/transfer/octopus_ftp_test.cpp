@@ -52,7 +52,7 @@ TEST_F(ReaderFtpTest, UploadsAndDeletesWithADecryptedPassword) {
     // A token for another password: the login fails, nothing is logged.
     del[2] = Variant(test::tokenFor("another password"));
     EXPECT_FALSE(object->invoke("mtdFTPDeleteFile", del).toBool());
-    EXPECT_TRUE(netLog().empty());
+    EXPECT_EQ(env.drive.everyLogLine(), std::vector<std::string>{});
 }
 
 TEST_F(ReaderFtpTest, DownloadsTheLatestFileOfTheTypeAndDropsTheOlderOnes) {
@@ -64,7 +64,7 @@ TEST_F(ReaderFtpTest, DownloadsTheLatestFileOfTheTypeAndDropsTheOlderOnes) {
     ASSERT_TRUE(download("/out", "CCHS"));
     EXPECT_EQ(downloads(), (std::vector<std::string>{"ABC001", "CCHS.2-12"}));
     EXPECT_EQ(readFile(env.drive.path("DOV/Download/CCHS.2-12")), "newest CCHS file");
-    EXPECT_TRUE(netLog().empty());
+    EXPECT_EQ(env.drive.everyLogLine(), std::vector<std::string>{});
 }
 
 TEST_F(ReaderFtpTest, NoFileOfTheTypeIsAFailureWithItsLogLine) {

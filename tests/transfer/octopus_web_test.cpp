@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "frame/automation_error.h"
@@ -68,27 +69,30 @@ TEST_F(WebTransferTest, TheLatestNameOfATypeFromAListing) {
     }
 }
 
+// The download folder set Windows-style or as a host folder.
 TEST_F(WebTransferTest, DownloadsTheLatestFileAndDropsOlderOnesOfItsType) {
     const std::string content = randomBytes(70000);
     writeFile(server.root() / "dl" / "CCH.1-3", "old");
     writeFile(server.root() / "dl" / "CCH.2-7", content);
-    writeFile(download("CCH.0-1"), "superseded");
-    writeFile(download("ABC001"), "other type");
-    ASSERT_TRUE(getWebFile(server.url("/dl"), "CCH"));
-    EXPECT_EQ(readFile(download("CCH.2-7")), content);
-    EXPECT_EQ(downloads(), (std::vector<std::string>{"ABC001", "CCH.2-7"}));
-    EXPECT_EQ(netLog().back(), "17/10/2011 23:59:59\tFile Transfer\tFile downloaded: CCH.2-7");
-}
-
-TEST_F(WebTransferTest, APosixDownloadFolderWorksLikeAWindowsOne) {
-    const fs::path folder = env.drive.root() / "srv" / "down";
-    fs::create_directories(folder);
-    test::configureAccess(env.drive, "[OCTOPUS_FILE]\nRWLDOWNLOAD=" + folder.string() + "\n");
-    writeFile(server.root() / "dl" / "CCH.2-7", "newest");
-    writeFile(folder / "CCH.0-1", "superseded");
-    ASSERT_TRUE(getWebFile(server.url("/dl"), "CCH"));
-    EXPECT_EQ(readFile(folder / "CCH.2-7"), "newest");
-    EXPECT_FALSE(fs::exists(folder / "CCH.0-1"));
+    const fs::path host = env.drive.root() / "srv" / "down";
+    const std::pair<std::string, fs::path> folders[] = {
+        {"C:\\DOV\\Download", env.drive.path("DOV/Download")},
+        {host.string(), host},
+    };
+    for (const auto& [folder, onDisk] : folders) {
+        SCOPED_TRACE(folder);
+        test::configureAccess(env.drive, "[OCTOPUS_FILE]\nRWLUPLOAD=C:\\DOV\\Upload\nRWLDOWNLOAD=" + folder + "\n");
+        fs::create_directories(onDisk);
+        writeFile(onDisk / "CCH.0-1", "superseded");
+        writeFile(onDisk / "ABC001", "other type");
+        ASSERT_TRUE(getWebFile(server.url("/dl"), "CCH"));
+        EXPECT_EQ(readFile(onDisk / "CCH.2-7"), content);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(onDisk)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"ABC001", "CCH.2-7"}));
+        EXPECT_EQ(netLog().back(), "17/10/2011 23:59:59\tFile Transfer\tFile downloaded: CCH.2-7");
+    }
 }
 
 TEST_F(WebTransferTest, RefusedAndMissingFilesLogTwoLinesInOrder) {
@@ -212,7 +216,7 @@ TEST(WebTransferTls, TheServerCertificateIsCheckedAgainstTheTrustedOnes) {
     EXPECT_EQ(env.drive.readFile("DOV/setup.bin"), "installer");
 }
 
-TEST_F(WebTransferTest, WithoutAProxyEachTransferIsSentOnce) {
+TEST_F(WebTransferTest, WithoutAProxyEachRequestIsAChallengeThenOneAuthorisedSend) {
     writeFile(server.root() / "dl" / "X.1-1", "one");
     ASSERT_TRUE(getWebFile(server.url("/dl"), "X"));
     // One authorised request for the listing, one for the file (the server's

@@ -103,8 +103,18 @@ TEST(ZanposExchangeFile, TheSimulatedReaderWritesItAndTheTerminalUploadsAndArchi
     test::configureAccess(drive, "[OCTOPUS_FILE]\nRWLUPLOAD=C:\\DOV\\Upload\nRETAINUPLOAD=-7\n");
     test::HttpServer server;
     const std::string token = test::tokenFor(server.password());
+    // The archive is dated by the terminal's clock during the run: the day it
+    // started or, across midnight, the day it ended.
+    const auto dayNow = [] {
+        char day[16];
+        const std::time_t now = std::time(nullptr);
+        std::strftime(day, sizeof day, "%d-%m-%Y", std::localtime(&now));
+        return std::string(day);
+    };
+    const std::string dayBefore = dayNow();
     auto run = runZanpos({"call", "ZAN_POS.clsOctopus", "mtdAuthorise", test::kPassPhrase, "--", "mtdInitComm", "--",
                           "mtdGenXFile", server.url("/xfile"), server.user(), token});
+    const std::string dayAfter = dayNow();
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // True, True, then the file-name buffer: the name and blanks to 128 characters.
     const auto nl = run.out.find("True\nTrue\n");
@@ -114,13 +124,10 @@ TEST(ZanposExchangeFile, TheSimulatedReaderWritesItAndTheTerminalUploadsAndArchi
     const std::string name(trimBlanks(buffer));
     ASSERT_EQ(name.rfind("XF", 0), 0u) << name;
 
-    // Sent to the server and archived under today's date.
+    // Sent to the server and archived under the day's date.
     EXPECT_TRUE(fs::exists(server.root() / "xfile" / name));
-    char today[16];
-    const std::time_t now = std::time(nullptr);
-    std::strftime(today, sizeof today, "%d-%m-%Y", std::localtime(&now));
-    EXPECT_EQ(readFile(drive.path("DOV/Upload/" + std::string(today) + "/" + name)),
-              readFile(server.root() / "xfile" / name));
+    const std::string day = drive.exists("DOV/Upload/" + dayBefore + "/" + name) ? dayBefore : dayAfter;
+    EXPECT_EQ(readFile(drive.path("DOV/Upload/" + day + "/" + name)), readFile(server.root() / "xfile" / name));
     EXPECT_FALSE(drive.exists("DOV/Upload/" + name));
 }
 
