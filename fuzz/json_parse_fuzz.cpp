@@ -2,7 +2,8 @@
 // document it leaves. Whatever the input: no crash, no hang, and a document
 // without unset values writes the same text again after a round trip (except
 // doubles within 15-digit rounding of the largest double, whose text reads
-// back as out of range).
+// back as out of range). Every scanning path reads and escapes the text
+// exactly as the one in use does.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "frame/automation_error.h"
 #include "json/cls_json.h"
 #include "json/json_document.h"
+#include "json/simd_path.h"
 
 namespace {
 
@@ -56,6 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::string written = json.mtdToString();
+    const std::string encoded = zan_pos::clsJSON::Encode(text);
+    std::string unicodeInput = text;
+    const std::string unicode = json.toUnicode(unicodeInput);
+    for (const zan_pos::json::SimdPath path : zan_pos::json::availableSimdPaths()) {
+        const zan_pos::json::ScopedSimdPath scoped(path);
+        zan_pos::clsJSON other;
+        if (!other.load(text) || other.mtdToString() != written) std::abort();
+        if (zan_pos::clsJSON::Encode(text) != encoded) std::abort();
+        std::string copy = text;
+        if (json.toUnicode(copy) != unicode) std::abort();
+    }
     const bool complete = !hasUnset(json.document()->root());
     zan_pos::clsJSON again;
     if (!again.load(written)) std::abort();

@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "json/simd_path.h"
 #include "json/utf16_text.h"
 
 namespace zan_pos::json::detail {
@@ -87,27 +88,29 @@ inline void copyBytes(char* o, const void* source, std::size_t n) {
 }
 
 // Length of the leading run of bytes that need no escape.
-template <Escaper W>
+template <Escaper W, SimdPath P>
 inline std::size_t plainRun(const unsigned char* p, std::size_t n) {
     const EscapeTable& table = W == Escaper::Encode ? kEncode : kUnicode;
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // Bytes below 32 and from 128 up are both "less than 32" as signed bytes.
-    const __m128i space = _mm_set1_epi8(32);
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i a = _mm_set1_epi8(W == Escaper::Encode ? '/' : '\'');
-    const __m128i b = _mm_set1_epi8(W == Escaper::Encode ? 127 : '{');
-    const __m128i c = _mm_set1_epi8(W == Escaper::Encode ? 127 : '}');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        __m128i hits = _mm_cmplt_epi8(v, space);
-        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, quote));
-        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, backslash));
-        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, a));
-        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, b));
-        hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, c));
-        if (const int mask = _mm_movemask_epi8(hits)) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    if constexpr (P == SimdPath::Sse2) {
+        // Bytes below 32 and from 128 up are both "less than 32" as signed bytes.
+        const __m128i space = _mm_set1_epi8(32);
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i a = _mm_set1_epi8(W == Escaper::Encode ? '/' : '\'');
+        const __m128i b = _mm_set1_epi8(W == Escaper::Encode ? 127 : '{');
+        const __m128i c = _mm_set1_epi8(W == Escaper::Encode ? 127 : '}');
+        for (; i + 16 <= n; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            __m128i hits = _mm_cmplt_epi8(v, space);
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, quote));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, backslash));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, a));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, b));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, c));
+            if (const int mask = _mm_movemask_epi8(hits)) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+        }
     }
 #endif
     while (i < n && table.action[p[i]] == 0) ++i;
@@ -116,11 +119,11 @@ inline std::size_t plainRun(const unsigned char* p, std::size_t n) {
 
 // Escapes [p, end) into o, which has room for kMaxEscapeGrowth bytes per
 // input byte; returns the end of the output.
-template <Escaper W>
+template <Escaper W, SimdPath P>
 inline char* escapeSegment(char* o, const unsigned char* p, const unsigned char* end) {
     const EscapeTable& table = W == Escaper::Encode ? kEncode : kUnicode;
     while (p < end) {
-        const std::size_t run = plainRun<W>(p, static_cast<std::size_t>(end - p));
+        const std::size_t run = plainRun<W, P>(p, static_cast<std::size_t>(end - p));
         copyBytes(o, p, run);
         o += run;
         p += run;

@@ -86,7 +86,6 @@ public:
     Node& memberOrCreate(Node& object, std::string_view name);
 
 private:
-    friend class Parser;
     Arena arena_;
     Node root_;
 };

@@ -14,17 +14,23 @@ using detail::Escaper;
 // Bytes of input handled per capacity check.
 constexpr std::size_t kSegment = 4096;
 
-template <Escaper W>
-void appendEscaped(OutBuffer& out, std::string_view text) {
+template <Escaper W, SimdPath P>
+void appendEscapedOn(OutBuffer& out, std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
         const auto* cut = segmentEnd(p, end);
         const std::size_t room = kMaxEscapeGrowth * static_cast<std::size_t>(cut - p);
         char* o = out.reserve(room);
-        out.commit(static_cast<std::size_t>(detail::escapeSegment<W>(o, p, cut) - o));
+        out.commit(static_cast<std::size_t>(detail::escapeSegment<W, P>(o, p, cut) - o));
         p = cut;
     }
+}
+
+template <Escaper W>
+void appendEscaped(OutBuffer& out, std::string_view text) {
+    if (simdPath() == SimdPath::Sse2) appendEscapedOn<W, SimdPath::Sse2>(out, text);
+    else appendEscapedOn<W, SimdPath::Portable>(out, text);
 }
 
 }  // namespace
@@ -34,10 +40,6 @@ const unsigned char* segmentEnd(const unsigned char* p, const unsigned char* end
     const unsigned char* cut = p + kSegment;
     while (cut < end && (*cut & 0xC0) == 0x80) ++cut;  // never inside a character
     return cut;
-}
-
-char* encodeSegment(char* out, const unsigned char* p, const unsigned char* end) {
-    return detail::escapeSegment<Escaper::Encode>(out, p, end);
 }
 
 void appendEncoded(OutBuffer& out, std::string_view text) { appendEscaped<Escaper::Encode>(out, text); }

@@ -19,11 +19,9 @@ void appendEncoded(OutBuffer& out, std::string_view text);
 
 // For writers that hold their own output cursor: the input is cut into
 // segments (at character boundaries), each needing at most
-// kMaxEscapeGrowth output bytes per input byte; encodeSegment writes one
-// segment through Encode and returns the end of its output.
+// kMaxEscapeGrowth output bytes per input byte.
 inline constexpr std::size_t kMaxEscapeGrowth = 6;
 const unsigned char* segmentEnd(const unsigned char* p, const unsigned char* end);
-char* encodeSegment(char* out, const unsigned char* p, const unsigned char* end);
 void appendUnicodeEscaped(OutBuffer& out, std::string_view text);
 
 std::string encode(std::string_view text);

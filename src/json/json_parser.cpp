@@ -13,6 +13,7 @@
 #endif
 
 #include "json/decimal_to_double.h"
+#include "json/simd_path.h"
 #include "json/utf16_text.h"
 
 namespace zan_pos::json {
@@ -34,7 +35,13 @@ struct Tables {
     SkipClass skip[256] = {};
     bool numberChar[256] = {};
     bool keyStop[256] = {};  // ends the plain run of a quoted name
+    signed char hex[256] = {};  // value of a hexadecimal digit, -1 for any other byte
     constexpr Tables() {
+        for (int c = 0; c < 256; ++c)
+            hex[c] = static_cast<signed char>(c >= '0' && c <= '9'   ? c - '0'
+                                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                     : -1);
         skip[static_cast<unsigned char>('\t')] = kBlank;
         skip[static_cast<unsigned char>(' ')] = kBlank;
         skip[static_cast<unsigned char>('(')] = kBlank;
@@ -53,13 +60,6 @@ inline unsigned char uc(char c) { return static_cast<unsigned char>(c); }
 
 inline bool isBlankInName(char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; }
 
-inline int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Working storage reused by every parse on the thread: members and elements
 // wait here until their container closes and moves them into the arena.
 struct Scratch {
@@ -75,6 +75,8 @@ struct Scratch {
 
 }  // namespace
 
+// P picks the scanning code; the rules are the same on every path.
+template <SimdPath P>
 class Parser {
 public:
     Parser(Document& doc, Scratch& scratch, std::string_view text) : doc_(doc), scratch_(scratch) {
@@ -92,11 +94,11 @@ public:
         skipChar();
         if (p_ >= end_) return false;
         if (*p_ == '{') {
-            doc_.root_ = parseObject(1);
+            doc_.root() = parseObject(1);
             return true;
         }
         if (*p_ == '[') {
-            doc_.root_ = parseArray(1);
+            doc_.root() = parseArray(1);
             return true;
         }
         return false;
@@ -155,26 +157,28 @@ private:
     // pretty-printed text. Outside a comment they change no state.
     void skipBlankRun() {
 #if defined(__SSE2__)
-        const __m128i space = _mm_set1_epi8(' ');
-        const __m128i tab = _mm_set1_epi8('\t');
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i cr = _mm_set1_epi8('\r');
-        while (p_ < end_) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
-            const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)),
-                                               _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
-            if (mask) {
-                p_ += __builtin_ctz(mask);
-                if (p_ > end_) p_ = end_;
-                return;
+        if constexpr (P == SimdPath::Sse2) {
+            const __m128i space = _mm_set1_epi8(' ');
+            const __m128i tab = _mm_set1_epi8('\t');
+            const __m128i lf = _mm_set1_epi8('\n');
+            const __m128i cr = _mm_set1_epi8('\r');
+            while (p_ < end_) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+                const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)),
+                                                   _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+                const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
+                if (mask) {
+                    p_ += __builtin_ctz(mask);
+                    if (p_ > end_) p_ = end_;
+                    return;
+                }
+                p_ += 16;
             }
-            p_ += 16;
+            p_ = end_;
+            return;
         }
-        p_ = end_;
-#else
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
 #endif
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
     }
 
     // Every reader returns its node by value, built in registers: a node
@@ -358,50 +362,52 @@ private:
     // First quote (of either kind) or blank at or after p, or end_.
     const char* scanKey(const char* p) const {
 #if defined(__SSE2__)
-        const __m128i dq = _mm_set1_epi8('"');
-        const __m128i sq = _mm_set1_epi8('\'');
-        const __m128i space = _mm_set1_epi8(' ');
-        const __m128i tab = _mm_set1_epi8('\t');
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i cr = _mm_set1_epi8('\r');
-        while (p < end_) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i hit = _mm_or_si128(
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq)), _mm_cmpeq_epi8(v, space)),
-                _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
-            if (const int mask = _mm_movemask_epi8(hit)) {
-                const char* found = p + __builtin_ctz(static_cast<unsigned>(mask));
-                return found < end_ ? found : end_;
+        if constexpr (P == SimdPath::Sse2) {
+            const __m128i dq = _mm_set1_epi8('"');
+            const __m128i sq = _mm_set1_epi8('\'');
+            const __m128i space = _mm_set1_epi8(' ');
+            const __m128i tab = _mm_set1_epi8('\t');
+            const __m128i lf = _mm_set1_epi8('\n');
+            const __m128i cr = _mm_set1_epi8('\r');
+            while (p < end_) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i hit = _mm_or_si128(
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq)), _mm_cmpeq_epi8(v, space)),
+                    _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+                if (const int mask = _mm_movemask_epi8(hit)) {
+                    const char* found = p + __builtin_ctz(static_cast<unsigned>(mask));
+                    return found < end_ ? found : end_;
+                }
+                p += 16;
             }
-            p += 16;
+            return end_;
         }
-        return end_;
-#else
+#endif
         while (p < end_ && !kTables.keyStop[uc(*p)]) ++p;
         return p;
-#endif
     }
 
     // First quote or backslash at or after p (end_ when there is none).
     const char* scanString(const char* p, char quote) const {
 #if defined(__SSE2__)
-        const __m128i q = _mm_set1_epi8(quote);
-        const __m128i bs = _mm_set1_epi8('\\');
-        while (p < end_) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const int mask =
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, q), _mm_cmpeq_epi8(block, bs)));
-            if (mask) {
-                const char* hit = p + __builtin_ctz(static_cast<unsigned>(mask));
-                return hit < end_ ? hit : end_;
+        if constexpr (P == SimdPath::Sse2) {
+            const __m128i q = _mm_set1_epi8(quote);
+            const __m128i bs = _mm_set1_epi8('\\');
+            while (p < end_) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const int mask =
+                    _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, q), _mm_cmpeq_epi8(block, bs)));
+                if (mask) {
+                    const char* hit = p + __builtin_ctz(static_cast<unsigned>(mask));
+                    return hit < end_ ? hit : end_;
+                }
+                p += 16;
             }
-            p += 16;
+            return end_;
         }
-        return end_;
-#else
+#endif
         while (p < end_ && *p != quote && *p != '\\') ++p;
         return p;
-#endif
     }
 
     Node parseString() {
@@ -448,18 +454,40 @@ private:
                     // Only the leading hexadecimal digits of the four count.
                     unsigned unit = 0;
                     for (int i = 0; i < 4 && p_ + i < end_; ++i) {
-                        const int digit = hexValue(p_[i]);
+                        const int digit = kTables.hex[uc(p_[i])];
                         if (digit < 0) break;
                         unit = unit * 16 + static_cast<unsigned>(digit);
                     }
-                    appendCodeUnit(text, static_cast<std::uint16_t>(unit));
-                    skipCodeUnits(4);
+                    appendUnit(text, unit);
+                    // Four ASCII characters (the usual escape) are four code
+                    // units; anything else is counted character by character.
+                    std::uint32_t four;
+                    std::memcpy(&four, p_, 4);  // within the padding after the text
+                    if (end_ - p_ >= 4 && (four & 0x80808080u) == 0) p_ += 4;
+                    else skipCodeUnits(4);
                     break;
                 }
                 default: break;  // the character after the backslash is read as it is
             }
         }
         return textNode(doc_.arena().copyText(text.data(), text.size()), text.size());
+    }
+
+    // A code unit outside the surrogates written straight into the text;
+    // surrogates go the long way, which joins a pair split over two escapes.
+    static void appendUnit(std::string& text, unsigned unit) {
+        if (unit < 0x80) {
+            text.push_back(static_cast<char>(unit));
+        } else if (unit < 0x800) {
+            const char bytes[2] = {static_cast<char>(0xC0 | (unit >> 6)), static_cast<char>(0x80 | (unit & 0x3F))};
+            text.append(bytes, 2);
+        } else if (unit < 0xD800 || unit > 0xDFFF) {
+            const char bytes[3] = {static_cast<char>(0xE0 | (unit >> 12)), static_cast<char>(0x80 | ((unit >> 6) & 0x3F)),
+                                   static_cast<char>(0x80 | (unit & 0x3F))};
+            text.append(bytes, 3);
+        } else {
+            appendCodeUnit(text, static_cast<std::uint16_t>(unit));
+        }
     }
 
     // Advances over `count` UTF-16 code units of the text.
@@ -742,14 +770,27 @@ private:
     bool failed_ = false;
 };
 
-DocumentPtr parseDocument(std::string_view text) {
+namespace {
+
+template <SimdPath P>
+DocumentPtr parseOn(std::string_view text) {
     thread_local Scratch scratch;
     scratch.members.clear();
     scratch.elements.clear();
     auto doc = std::make_shared<Document>();
-    Parser parser(*doc, scratch, text);
+    Parser<P> parser(*doc, scratch, text);
     if (!parser.parseRoot()) return nullptr;
     return doc;
+}
+
+}  // namespace
+
+DocumentPtr parseDocument(std::string_view text) {
+    switch (simdPath()) {
+        case SimdPath::Sse2: return parseOn<SimdPath::Sse2>(text);
+        case SimdPath::Portable: break;
+    }
+    return parseOn<SimdPath::Portable>(text);
 }
 
 }  // namespace zan_pos::json

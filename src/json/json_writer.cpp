@@ -20,6 +20,8 @@ bool isPlainInteger(const char* text, std::size_t size) {
 
 // Writes through a cursor held in a register: every piece first makes sure
 // of room for its largest possible size, then writes without further checks.
+// P picks the escaper's scanning code.
+template <SimdPath P>
 class Writer {
 public:
     // Storage left uninitialised: every byte handed out is written first.
@@ -118,12 +120,12 @@ private:
         if (s.size() <= 256) {
             // Most texts: one check, the escaping inlined.
             o = ensure(o, kMaxEscapeGrowth * s.size());
-            o = detail::escapeSegment<detail::Escaper::Encode>(o, p, end);
+            o = detail::escapeSegment<detail::Escaper::Encode, P>(o, p, end);
         } else {
             while (p < end) {
                 const auto* cut = segmentEnd(p, end);
                 o = ensure(o, kMaxEscapeGrowth * static_cast<std::size_t>(cut - p));
-                o = encodeSegment(o, p, cut);
+                o = detail::escapeSegment<detail::Escaper::Encode, P>(o, p, cut);
                 p = cut;
             }
         }
@@ -139,15 +141,31 @@ private:
 
 }  // namespace
 
-void writeNode(OutBuffer& out, const Node& node) {
-    Writer writer(256);
+namespace {
+
+template <SimdPath P>
+void writeNodeOn(OutBuffer& out, const Node& node) {
+    Writer<P> writer(256);
     char* end = writer.write(writer.begin(), node);
     out.append(writer.begin(), static_cast<std::size_t>(end - writer.begin()));
 }
 
-std::string writeDocument(const Node& root, std::size_t expectedSize) {
-    Writer writer(expectedSize);
+template <SimdPath P>
+std::string writeDocumentOn(const Node& root, std::size_t expectedSize) {
+    Writer<P> writer(expectedSize);
     return writer.finish(writer.write(writer.begin(), root));
+}
+
+}  // namespace
+
+void writeNode(OutBuffer& out, const Node& node) {
+    if (simdPath() == SimdPath::Sse2) writeNodeOn<SimdPath::Sse2>(out, node);
+    else writeNodeOn<SimdPath::Portable>(out, node);
+}
+
+std::string writeDocument(const Node& root, std::size_t expectedSize) {
+    if (simdPath() == SimdPath::Sse2) return writeDocumentOn<SimdPath::Sse2>(root, expectedSize);
+    return writeDocumentOn<SimdPath::Portable>(root, expectedSize);
 }
 
 }  // namespace zan_pos::json

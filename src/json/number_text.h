@@ -126,7 +126,9 @@ inline bool fifteenDigits(double magnitude, char* digits, int& count, int& expon
         const u128 rest = product & ((u128{1} << shift) - 1);
         const u128 half = u128{1} << (shift - 1);
         std::uint64_t n = static_cast<std::uint64_t>(whole);
-        if (rest > half || (rest == half && (n & 1))) ++n;
+        // Rounding half to even without a branch: the direction is as good
+        // as random from one number to the next.
+        n += static_cast<std::uint64_t>((rest > half) | ((rest == half) & (n & 1)));
         if (n == kTenTo15) {
             n = kTenTo14;
             ++decimalExponent;
@@ -143,12 +145,18 @@ inline bool fifteenDigits(double magnitude, char* digits, int& count, int& expon
         // Trailing zeros counted on the number, not read back from the text.
         // (Rounding to 15 digits often leaves a long tail of zeros: strip
         // them in halving steps.)
+        // Arithmetic rather than branches: how many zeros end a number is as
+        // good as random too. Each step divides when its zeros are there.
         count = 15;
         std::uint64_t t = n;
-        if (t % 100000000 == 0) t /= 100000000, count -= 8;
-        if (t % 10000 == 0) t /= 10000, count -= 4;
-        if (t % 100 == 0) t /= 100, count -= 2;
-        if (t % 10 == 0) --count;
+        const std::uint64_t zeros8 = t % 100000000 == 0;
+        t += (t / 100000000 - t) * zeros8;
+        const std::uint64_t zeros4 = t % 10000 == 0;
+        t += (t / 10000 - t) * zeros4;
+        const std::uint64_t zeros2 = t % 100 == 0;
+        t += (t / 100 - t) * zeros2;
+        const std::uint64_t zeros1 = t % 10 == 0;
+        count -= static_cast<int>(8 * zeros8 + 4 * zeros4 + 2 * zeros2 + zeros1);
         exponent = decimalExponent;
         return true;
     }

@@ -8,6 +8,7 @@
 #include "frame/automation_error.h"
 #include "frame/registry.h"
 #include "json/cls_json.h"
+#include "json/simd_path.h"
 
 namespace zan_pos::testing_json {
 
@@ -33,6 +34,17 @@ AutomationError failureOf(Call&& call) {
     }
     ADD_FAILURE() << "no failure raised";
     return AutomationError(0, "", "");
+}
+
+// Runs `body` once on every scanning path this processor has, the portable
+// one included, so that each path is held to the same expectations.
+template <class Body>
+void onEverySimdPath(Body&& body) {
+    for (const json::SimdPath path : json::availableSimdPaths()) {
+        SCOPED_TRACE(std::string("scanning path ") + std::string(json::simdPathName(path)));
+        const json::ScopedSimdPath scoped(path);
+        body();
+    }
 }
 
 }  // namespace zan_pos::testing_json

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "json/json_parser.h"
+#include "json/simd_path.h"
 #include "json_test_support.h"
 
 namespace zan_pos {
 namespace {
 
 using testing_json::loadJson;
+using testing_json::onEverySimdPath;
 
 // Each text loads, and the document writes back as the expected JSON: the
 // lenient syntax, the irregular inputs and the partial trees they leave.
@@ -38,6 +40,10 @@ TEST(JsonParser, LenientTextLoadsIntoTheExpectedTree) {
         // whatever they are (here the closing quote too).
         {"{'a':'\\u4Exyz'}", "{\"a\":\"Nz\"}"},
         {"{'a':'\\u4Ex'}", "{\"a\":\"N}\",\"\":}"},
+        // The four characters skipped are code units: a character beyond
+        // the first plane counts two.
+        {"{'a':'\\u4E\xE4\xB8\xADxyz'}", "{\"a\":\"Nyz\"}"},
+        {"{'a':'\\u4E\xF0\x9F\x98\x80xyz'}", "{\"a\":\"Nxyz\"}"},
         {"{'a':'\\uD83D\\uDE00'}", "{\"a\":\"\\uD83D\\uDE00\"}"},
         {"{'a':'\\uD800x'}", "{\"a\":\"\\uD800x\"}"},
         {"{'a':12345678901}", "{}"},
@@ -65,10 +71,43 @@ TEST(JsonParser, LenientTextLoadsIntoTheExpectedTree) {
         {"{'o':{'a':1,'a':2},'b':3}", "{\"o\":{\"a\":1}}"},
         {"{'o':{'a':x},'b':3}", "{\"o\":{},\"x},b\":3}"},
     };
-    for (const auto& c : cases) {
-        auto json = loadJson(c.text);
-        EXPECT_EQ(json->mtdToString(), c.written) << c.text;
+    onEverySimdPath([&] {
+        for (const auto& c : cases) {
+            auto json = loadJson(c.text);
+            EXPECT_EQ(json->mtdToString(), c.written) << c.text;
+        }
+    });
+}
+
+// The scanners may read whole blocks of text at once: strings, names and
+// blank runs ending at every offset around a block edge, and the same texts
+// cut off at every length, read the same on every path as on the portable one.
+TEST(JsonParser, EveryScanningPathReadsTheSameTree) {
+    std::vector<std::string> texts;
+    for (int n = 0; n < 40; ++n) {
+        const std::string run(static_cast<std::size_t>(n), 'x'), blanks(static_cast<std::size_t>(n), ' ');
+        texts.push_back("{'" + run + "':\"" + run + "\"," + blanks + "\"a\tb" + run + "\" :" + blanks + "'" + run +
+                        "\\u4E2D\\'x'}");
+        texts.push_back("[" + blanks + "\r\n\t\"" + run + "\\\"\"," + blanks + "{\"k " + run + "\":[1," + blanks +
+                        "2.5]}," + blanks + "'\xE4\xB8\xAD" + run + "']");
     }
+    std::size_t compared = 0;
+    for (const std::string& whole : texts) {
+        for (std::size_t length = 1; length <= whole.size(); ++length) {
+            const std::string text = whole.substr(0, length);
+            std::string expected;
+            {
+                const json::ScopedSimdPath portable(json::SimdPath::Portable);
+                expected = loadJson(text)->mtdToString();
+            }
+            for (const json::SimdPath path : json::availableSimdPaths()) {
+                const json::ScopedSimdPath scoped(path);
+                ASSERT_EQ(loadJson(text)->mtdToString(), expected) << json::simdPathName(path) << ": " << text;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, texts.size());
 }
 
 TEST(JsonParser, KindsOfScalarValuesAreKept) {
@@ -125,19 +164,23 @@ TEST(JsonParser, LargeObjectsFindRepeatedNamesAnywhere) {
     std::string text = "{";
     for (int i = 0; i < 500; ++i) text += "'k" + std::to_string(i) + "':" + std::to_string(i) + ",";
     text += "'k0':9,'after':1}";
-    auto json = loadJson(text);
-    EXPECT_EQ(json->mtdCount(""), 500);
-    EXPECT_EQ(json->mtdIsExist("after"), "False");
-    EXPECT_EQ(json->mtdGetItem("k499"), "499");
+    onEverySimdPath([&] {
+        auto json = loadJson(text);
+        EXPECT_EQ(json->mtdCount(""), 500);
+        EXPECT_EQ(json->mtdIsExist("after"), "False");
+        EXPECT_EQ(json->mtdGetItem("k499"), "499");
+    });
 }
 
 TEST(JsonParser, RecordListTextLoadsBack) {
+    onEverySimdPath([] {
     auto json = loadJson("( {\"Records\": [\r\n{\"Name\":\"A\\'s \\u007Bx\\u007D\",\"Unit\":\"1\"},\r\n"
                          "{\"Name\":\"B\",\"Unit\":\"2\"}\r\n], \"RecordCount\":\"2\" } )");
     EXPECT_EQ(json->mtdCount("Records"), 2);
     EXPECT_EQ(json->mtdGetChild(1, "Name", true, "Records"), "A's {x}");
     EXPECT_EQ(json->mtdGetChild(2, "Unit", true, "Records"), "2");
     EXPECT_EQ(json->mtdGetItem("RecordCount"), "2");
+    });
 }
 
 TEST(JsonParser, WriteThenReadGivesTheSameDocument) {

@@ -10,6 +10,7 @@ namespace zan_pos {
 namespace {
 
 using testing_json::loadJson;
+using testing_json::onEverySimdPath;
 
 // A plain character-by-character reading of the escape tables, to hold the
 // fast escapers against on any text.
@@ -66,11 +67,16 @@ TEST(JsonWriter, EscapersFollowTheirTables) {
         {std::string("a\0b", 3), "a\\u0000b", "a\\u0000b"},
     };
     auto json = std::make_shared<clsJSON>();
-    for (const auto& c : cases) {
-        EXPECT_EQ(clsJSON::Encode(c.text), c.encoded);
-        std::string text = c.text;
-        EXPECT_EQ(json->invoke("toUnicode", {Variant(text)}), Variant(c.unicode));
-    }
+    onEverySimdPath([&] {
+        for (const auto& c : cases) {
+            EXPECT_EQ(clsJSON::Encode(c.text), c.encoded);
+            std::string text = c.text;
+            EXPECT_EQ(json->invoke("toUnicode", {Variant(text)}), Variant(c.unicode));
+            // The document writer inlines the same escaper.
+            Variant value(c.text);
+            EXPECT_EQ(json->toString(value), "\"" + c.encoded + "\"");
+        }
+    });
 }
 
 TEST(JsonWriter, LongMixedTextMatchesTheReference) {
@@ -82,18 +88,22 @@ TEST(JsonWriter, LongMixedTextMatchesTheReference) {
     for (int round = 0; round < 20; ++round) {
         std::string text;
         while (text.size() < 12000) text += pieces[random() % std::size(pieces)];
-        EXPECT_EQ(clsJSON::Encode(text), referenceEscape(text, true)) << round;
-        std::string copy = text;
-        EXPECT_EQ(std::make_shared<clsJSON>()->toUnicode(copy), referenceEscape(text, false)) << round;
+        onEverySimdPath([&] {
+            EXPECT_EQ(clsJSON::Encode(text), referenceEscape(text, true)) << round;
+            std::string copy = text;
+            EXPECT_EQ(std::make_shared<clsJSON>()->toUnicode(copy), referenceEscape(text, false)) << round;
+        });
     }
 }
 
 TEST(JsonWriter, DocumentIsWrittenWithoutBlanks) {
+    onEverySimdPath([] {
     auto json = loadJson("{ 'a' : 'x/y' , 'b' : [ 1 , 2.5 , true , null ] }");
     EXPECT_EQ(json->invoke("mtdToString"), Variant("{\"a\":\"x\\/y\",\"b\":[1,2.5,true,null]}"));
     // Names are written as they were read, without escaping.
     EXPECT_EQ(loadJson("{\"a\\b\":1}")->mtdToString(), "{\"a\\b\":1}");
     EXPECT_EQ(std::make_shared<clsJSON>()->mtdToString(), "");
+    });
 }
 
 TEST(JsonWriter, ToStringWritesValuesHandedIn) {
