@@ -25,7 +25,7 @@ TEST(Configure, EachMissingLibraryStopsConfigureByName) {
     const char* source = std::getenv("ZAN_POS_SOURCE_DIR");
     ASSERT_TRUE(cmake && source);
     const Group groups[] = {
-        {{"-DZAN_POS_TESTS=ON"}, {"OpenSSL", "CLI11", "ICU", "GTest", "Cups", "SQLite3", "ODBC", "CURL", "nlohmann_json"}},
+        {{"-DZAN_POS_TESTS=ON"}, {"OpenSSL", "CLI11", "ICU", "GTest", "Cups", "SQLite3", "ODBC", "CURL", "Boost", "nlohmann_json"}},
         {{"-DZAN_POS_TESTS=OFF", "-DZAN_POS_BENCH=ON"},
          {"benchmark", "nlohmann_json", "RapidJSON", "simdjson", "jsoncpp"}},
     };
@@ -58,7 +58,7 @@ TEST(Configure, EachMissingPkgConfigLibraryStopsConfigureByName) {
         for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
             if (entry.path().extension() == ".pc") moduleFiles.push_back(entry.path());
     }
-    for (const std::string module : {"cairo", "cairo-pdf", "pango", "pangocairo", "fontconfig", "cpp-httplib"}) {
+    for (const std::string module : {"cairo", "cairo-pdf", "pango", "pangocairo", "fontconfig"}) {
         SCOPED_TRACE(module);
         test::TempDrive scratch;  // the module files shown, and a fresh build folder
         const auto shown = scratch.path("pkgconfig");

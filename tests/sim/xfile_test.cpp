@@ -116,7 +116,9 @@ TEST_F(XFileTest, AnExistingFileIsNeverOverwritten) {
     EXPECT_LE(secondWhen, taken.back().substr(11, 14)) << "the exchange took longer than the minute planned for";
     EXPECT_EQ(lines(drive_.path("DOV/Upload/" + first.name)).size(), 1u) << "the first file is untouched";
     for (const auto& name : taken) {
-        if (name != first.name) EXPECT_EQ(drive_.readFile("DOV/Upload/" + name), "taken\r\n") << name;
+        if (name != first.name) {
+            EXPECT_EQ(drive_.readFile("DOV/Upload/" + name), "taken\r\n") << name;
+        }
     }
 }
 
