@@ -14,6 +14,7 @@
 #include "bridge/access_guard.h"
 #include "bridge/api.h"
 #include "bridge/assets.h"
+#include "bridge/call_gate.h"
 #include "bridge/http_server.h"
 #include "bridge/locked_reader.h"
 #include "bridge/object_table.h"
@@ -89,10 +90,11 @@ struct Bridge::Impl final : RequestHandler {
         std::make_shared<PageSocket>(std::move(stream), *socketContext, std::move(slot))->start(std::move(request));
     }
 
-    // Runs an API request on a worker: calls may block for minutes.
+    // Runs an API request on a worker, where it may block for minutes (an
+    // operator's box).
     void runApi(std::string method, std::string path, std::string body, std::function<void(ApiAnswer)> done) {
-        boost::asio::post(*workers, [this, method = std::move(method), path = std::move(path), body = std::move(body),
-                                     done = std::move(done)] { done(api.handle(method, path, body)); });
+        gate->post([this, method = std::move(method), path = std::move(path), body = std::move(body),
+                    done = std::move(done)] { done(api.handle(method, path, body)); });
     }
     Response page(std::string_view path);
     void reapIdleSessions();
@@ -104,6 +106,7 @@ struct Bridge::Impl final : RequestHandler {
     std::unique_ptr<AccessGuard> guard;
     std::string policy;
     std::unique_ptr<boost::asio::thread_pool> workers;
+    std::unique_ptr<CallGate> gate;
     std::unique_ptr<PageSocketContext> socketContext;
     std::unique_ptr<HttpServer> server;
     std::unique_ptr<platform::ScopedServices> services;
@@ -141,13 +144,16 @@ void Bridge::Impl::onRequest(Request request, Respond respond) {
         return send(std::move(r));
     }
     if (Api::knows(method, path)) {
-        // The answer comes later, from a worker.
-        runApi(method, path, std::move(request.body()), [respond, allowedOrigin, origin](ApiAnswer answer) {
-            Response r = jsonResponse(answer.status, std::move(answer.json));
+        auto answer = [respond, allowedOrigin, origin](ApiAnswer a) {
+            Response r = jsonResponse(a.status, std::move(a.json));
             r.set(http::field::vary, "Origin");
             if (allowedOrigin) r.set(http::field::access_control_allow_origin, origin);
             respond(std::move(r));
-        });
+        };
+        // Most calls are quick: run here while the gate has room, so that
+        // the answer goes out from the thread that read the request.
+        if (!gate->runHere([&] { answer(api.handle(method, path, request.body())); }))
+            runApi(method, path, std::move(request.body()), std::move(answer));
         return;
     }
     if (request.method() == http::verb::get && pagePath(path)) return send(page(path));
@@ -203,11 +209,16 @@ void Bridge::start() {
     limits.keepAliveTimeout = b.options.keepAliveTimeout;
     limits.maxConnections = b.options.maxConnections;
     limits.ioThreads = b.options.ioThreads;
+    // As many calls as there are I/O threads may run on threads of the
+    // server's own, kept for them.
+    limits.handlerThreads = std::min(b.options.ioThreads, b.options.threads);
+    b.workers = std::make_unique<boost::asio::thread_pool>(std::max<std::size_t>(b.options.threads, 1));
+    b.gate = std::make_unique<CallGate>(b.options.threads, limits.handlerThreads,
+                                        [&b](CallGate::Job job) { boost::asio::post(*b.workers, std::move(job)); });
     b.server = std::make_unique<HttpServer>(limits, b);
     b.port = b.server->start(b.options.port);  // throws when an address is taken
     b.guard = std::make_unique<AccessGuard>(b.options.token, b.port, b.options.allowedOrigins);
     b.policy = pagePolicy(b.port);
-    b.workers = std::make_unique<boost::asio::thread_pool>(std::max<std::size_t>(b.options.threads, 1));
     b.socketContext = std::make_unique<PageSocketContext>(PageSocketContext{
         *b.guard, b.table, b.options, [&b](std::string path, std::string body, std::function<void(ApiAnswer)> done) {
             const std::string method = path == "/api/classes" ? "GET" : "POST";
@@ -236,6 +247,7 @@ void Bridge::stop() {
     // Boxes still open take the unattended answer; the calls under way end
     // and their answers go out before the connections close.
     b.table.closeAll();
+    b.gate->close();
     b.workers->join();
     b.server->stop();
     b.services.reset();

@@ -8,8 +8,9 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <boost/asio/write.hpp>
 
-#include <sstream>
 #include <sys/socket.h>
+
+#include "bridge/response_text.h"
 
 namespace zan_pos::bridge {
 
@@ -61,7 +62,9 @@ void HttpConnection::start() {
 void HttpConnection::waitForRequest() {
     slot_.waiting(true);
     if (buffer_.size() > 0) {
-        readHeader();
+        // A request sent before the last answer: in a turn of its own, since
+        // an answer may be given from inside the handler of the last one.
+        asio::post(stream_.get_executor(), [self = shared_from_this()] { self->readHeader(); });
         return;
     }
     // The first byte may take the keep-alive time; the rest of the request
@@ -75,11 +78,30 @@ void HttpConnection::waitForRequest() {
                             });
 }
 
+bool HttpConnection::parseBuffered(bool wholeMessage, beast::error_code& ec) {
+    while (!(wholeMessage ? parser_->is_done() : parser_->is_header_done())) {
+        if (buffer_.size() == 0) return false;
+        const std::size_t used = parser_->put(buffer_.data(), ec);
+        buffer_.consume(used);
+        if (ec == http::error::need_more) {
+            ec = {};
+            return false;
+        }
+        if (ec) return true;
+    }
+    return true;
+}
+
 void HttpConnection::readHeader() {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(limits_.maxHeaderBytes));
     parser_->body_limit(limits_.maxBodyBytes);
     stream_.expires_after(limits_.readTimeout);
+    // A request usually arrives whole in the read that woke the connection:
+    // then it is parsed here, without another read going through the I/O
+    // queue (and its timer).
+    beast::error_code ec;
+    if (parseBuffered(false, ec)) return onHeader(ec);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
 }
@@ -102,6 +124,7 @@ void HttpConnection::onHeader(beast::error_code ec) {
     }
     if (encoded(request) || transferCoded(request)) return refuse(415);
     if (parser_->is_done()) return dispatch();
+    if (parseBuffered(true, ec)) return onBody(ec);
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code e, std::size_t) { self->onBody(e); });
 }
@@ -133,15 +156,15 @@ void HttpConnection::send(Response response) {
     // else under way while busy, so the answer goes straight to the socket
     // when it fits (the common case: no hand-over back to an I/O thread
     // before the client has it); the rest, if any, is written from the
-    // connection's own executor.
+    // connection's own executor. An answer given inside the connection's
+    // handler goes on to the next request at once, without a round through
+    // the I/O queue.
     response.prepare_payload();
     const bool again = response.keep_alive();
-    std::ostringstream text;
-    text << response;
-    auto bytes = std::make_shared<std::string>(std::move(text).str());
+    auto bytes = std::make_shared<std::string>(responseText(response));
     const ssize_t sent = ::send(stream_.socket().native_handle(), bytes->data(), bytes->size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     const std::size_t done = sent > 0 ? static_cast<std::size_t>(sent) : 0;
-    asio::post(stream_.get_executor(), [self = shared_from_this(), bytes, done, again] {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this(), bytes, done, again] {
         if (done == bytes->size()) return self->afterWrite({}, again);
         self->stream_.expires_after(self->limits_.readTimeout);
         asio::async_write(self->stream_, asio::buffer(bytes->data() + done, bytes->size() - done),

@@ -25,6 +25,9 @@ public:
 private:
     void waitForRequest();
     void readHeader();
+    // Parses what the buffer holds, up to the end of the header or of the
+    // whole message: false when that takes more than the buffer holds.
+    bool parseBuffered(bool wholeMessage, boost::beast::error_code& ec);
     void onHeader(boost::beast::error_code ec);
     void onBody(boost::beast::error_code ec);
     void dispatch();

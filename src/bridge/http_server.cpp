@@ -67,7 +67,7 @@ int HttpServer::start(int port) {
     }
     for (std::size_t i = 0; i < acceptors_.size(); ++i) accept(i);
     running_ = true;
-    for (std::size_t i = 0; i < std::max<std::size_t>(limits_.ioThreads, 1); ++i)
+    for (std::size_t i = 0; i < std::max<std::size_t>(limits_.ioThreads, 1) + limits_.handlerThreads; ++i)
         threads_.emplace_back([this] { io_.run(); });
     return port;
 }

@@ -33,6 +33,10 @@ struct ServerLimits {
     std::size_t maxConnections = 256;
     int backlog = 1024;
     std::size_t ioThreads = 2;
+    // Threads beyond the I/O ones, for a handler that blocks: while it keeps
+    // at most this many requests at once, the I/O threads stay free for
+    // every other connection.
+    std::size_t handlerThreads = 0;
 };
 
 class RequestHandler {
@@ -41,8 +45,10 @@ public:
     using Respond = std::function<void(Response)>;
     virtual ~RequestHandler() = default;
 
-    // Runs on an I/O thread and must not block: slow work goes elsewhere
-    // and calls `respond` when done.
+    // Runs on a thread of the server, inside the connection, which has
+    // nothing else under way until `respond` is called. It may block in as
+    // many requests at once as the server has handler threads, no more:
+    // other slow work goes elsewhere and calls `respond` when done.
     virtual void onRequest(Request request, Respond respond) = 0;
     // A request the server refuses by itself (status 413, 415, 431).
     virtual Response refusal(int status) = 0;

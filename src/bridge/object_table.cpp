@@ -134,7 +134,7 @@ std::string ObjectTable::create(const std::string& sessionId, const std::string&
     return "{\"object\": " + quote(slot->id) + ", \"class\": " + quote(className) + "}";
 }
 
-std::string ObjectTable::onObject(const std::string& objectId, std::string_view what,
+std::string ObjectTable::onObject(const std::string& objectId, const std::function<std::string()>& what,
                                   const std::function<std::string(Object&)>& work) {
     const std::shared_ptr<Slot> target = slot(objectId);
     const std::shared_ptr<Session> s = target->session.lock();
@@ -147,18 +147,20 @@ std::string ObjectTable::onObject(const std::string& objectId, std::string_view 
     const LockedReader::Hold readerHold;
     try {
         std::string answer = work(*target->object);
-        note(objectId + " " + std::string(what));
+        if (logging()) note(objectId + " " + what());
         return answer;
     } catch (const AutomationError& e) {
         // Only the number: a description may quote an argument.
-        note(objectId + " " + std::string(what) + ": error " + std::to_string(e.number()));
+        if (logging()) note(objectId + " " + what() + ": error " + std::to_string(e.number()));
         return automationErrorJson(e);
     }
 }
 
 std::string ObjectTable::call(const std::string& objectId, const std::string& member, std::vector<Variant> args) {
     // Argument values are never logged: some are pass phrases and tokens.
-    return onObject(objectId, "call " + member + " (" + countText(args.size()) + ")", [&](Object& object) {
+    const std::size_t count = args.size();
+    const auto what = [&member, count] { return "call " + member + " (" + countText(count) + ")"; };
+    return onObject(objectId, what, [&](Object& object) {
         // A pass phrase or token is not echoed back, not even to its page,
         // exactly as the command line shows it.
         const std::vector<bool> secret =
@@ -176,13 +178,13 @@ std::string ObjectTable::call(const std::string& objectId, const std::string& me
 }
 
 std::string ObjectTable::get(const std::string& objectId, const std::string& property) {
-    return onObject(objectId, "get " + property, [&](Object& object) {
+    return onObject(objectId, [&property] { return "get " + property; }, [&](Object& object) {
         return "{\"result\": " + host::jsonValue(object.getProperty(property)) + "}";
     });
 }
 
 std::string ObjectTable::set(const std::string& objectId, const std::string& property, Variant value) {
-    return onObject(objectId, "set " + property, [&](Object& object) {
+    return onObject(objectId, [&property] { return "set " + property; }, [&](Object& object) {
         object.setProperty(property, std::move(value));
         return std::string("{\"result\": null}");
     });

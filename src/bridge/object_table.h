@@ -50,12 +50,14 @@ private:
     };
 
     std::shared_ptr<Slot> slot(const std::string& id);
-    // Runs `work` on the object in its turn, as a call of its page.
-    std::string onObject(const std::string& objectId, std::string_view what,
+    // Runs `work` on the object in its turn, as a call of its page. `what`
+    // names it in the log, and is only asked when there is one.
+    std::string onObject(const std::string& objectId, const std::function<std::string()>& what,
                          const std::function<std::string(Object&)>& work);
     void dropSession(const std::shared_ptr<Session>& session);
+    bool logging() const { return verbose_ && log_; }
     void note(const std::string& line) {
-        if (verbose_ && log_) log_(line);
+        if (logging()) log_(line);
     }
 
     Log log_;

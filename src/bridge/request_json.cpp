@@ -1,5 +1,6 @@
 #include "bridge/request_json.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "bridge/http_error.h"
@@ -12,6 +13,28 @@ namespace {
 
 struct TooDeep {};
 
+// How deep arrays and objects nest in the text, counting brackets outside
+// strings: never less than the parser finds before the text ends or turns
+// out malformed.
+int nestingBound(std::string_view text) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') deepest = std::max(deepest, ++depth);
+        else if (c == ']' || c == '}') --depth;
+    }
+    return deepest;
+}
+
 }  // namespace
 
 json parseRequest(std::string_view body, int maxDepth) {
@@ -23,7 +46,10 @@ json parseRequest(std::string_view body, int maxDepth) {
     };
     json request;
     try {
-        request = json::parse(body.begin(), body.end(), limit);
+        // The depth check costs the parser a call per element: a request
+        // that cannot be too deep is parsed without it.
+        request = nestingBound(body) <= maxDepth ? json::parse(body.begin(), body.end())
+                                                 : json::parse(body.begin(), body.end(), limit);
     } catch (const TooDeep&) {
         throw HttpError(400, "request nested deeper than " + std::to_string(maxDepth) + " levels");
     } catch (const json::parse_error& e) {

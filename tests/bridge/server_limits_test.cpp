@@ -108,6 +108,36 @@ TEST_F(ServerLimits, RangesAreNotServed) {
     EXPECT_EQ(answer.find("Content-Range"), std::string::npos);
 }
 
+TEST_F(ServerLimits, RequestsSentAheadAreAnsweredInOrder) {
+    // Many requests in one go, before any answer: each is answered, in the
+    // order sent, on the one connection.
+    constexpr int kRequests = 300;
+    RawSocket s("127.0.0.1", bridge->port());
+    ASSERT_TRUE(s.connected());
+    std::string requests;
+    for (int i = 0; i < kRequests; ++i) {
+        const std::string body = json{{"object", probe}, {"member", "mtdAddInto"}, {"args", {i, 1}}}.dump();
+        requests += head("POST /api/call HTTP/1.1") + "Content-Type: application/json\r\nContent-Length: " +
+                    std::to_string(body.size()) + (i + 1 == kRequests ? "\r\nConnection: close" : "") +
+                    "\r\n\r\n" + body;
+    }
+    ASSERT_TRUE(s.send(requests));
+    const std::string answers = s.readAll(20s);  // the last answer closes the connection
+    std::size_t at = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        const std::size_t head = answers.find("\r\n\r\n", at);
+        ASSERT_NE(head, std::string::npos) << "no answer to request " << i;
+        EXPECT_EQ(answers.substr(at, answers.find("\r\n", at) - at), "HTTP/1.1 200 OK") << i;
+        const std::size_t lengthAt = answers.find("Content-Length: ", at);
+        ASSERT_LT(lengthAt, head) << i;
+        const std::size_t length = std::stoul(answers.substr(lengthAt + 16));
+        EXPECT_EQ(json::parse(answers.substr(head + 4, length), nullptr, false).value("result", -1), i + 1) << i;
+        at = head + 4 + length;
+    }
+    EXPECT_EQ(at, answers.size()) << "more answers than requests";
+    expectRealCallAnswered("requests sent ahead");
+}
+
 TEST_F(ServerLimits, TricklingConnectionsDoNotHoldUpARealCall) {
     std::vector<std::unique_ptr<RawSocket>> slow;
     for (int i = 0; i < 200; ++i) {
