@@ -88,18 +88,25 @@ protected:
 };
 
 TEST_F(CallGateTest, PastTheLimitCallsWaitAndThenRunInTheOrderTheyCame) {
-    CallGate gate(2, 0, toWorkers());
-    for (int id = 1; id <= 5; ++id) gate.post(calls.blocking(id));
-    ASSERT_TRUE(calls.started(2));
-    std::this_thread::sleep_for(50ms);  // room for a third, were the limit not kept
-    EXPECT_EQ(calls.order().size(), 2u);
-    calls.release();
-    ASSERT_TRUE(calls.started(5));
-    gate.close();
-    EXPECT_EQ(calls.finished(), 5);
-    EXPECT_EQ(calls.peak(), 2);
-    const std::vector<int> order = calls.order();
-    EXPECT_EQ(std::vector<int>(order.begin() + 2, order.end()), (std::vector<int>{3, 4, 5}));
+    for (const std::size_t limit : {1u, 3u}) {
+        Calls held;
+        boost::asio::thread_pool pool(8);
+        CallGate gate(limit, 0, [&pool](CallGate::Job job) { boost::asio::post(pool, std::move(job)); });
+        for (int id = 1; id <= 6; ++id) gate.post(held.blocking(id));
+        ASSERT_TRUE(held.started(limit)) << limit;
+        std::this_thread::sleep_for(50ms);  // room for one more, were the limit not kept
+        EXPECT_EQ(held.order().size(), limit);
+        held.release();
+        ASSERT_TRUE(held.started(6)) << limit;
+        gate.close();
+        pool.join();
+        EXPECT_EQ(held.finished(), 6) << limit;
+        EXPECT_EQ(held.peak(), static_cast<int>(limit));
+        // One at a time, the waiting calls go strictly in turn.
+        if (limit == 1) {
+            EXPECT_EQ(held.order(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+        }
+    }
 }
 
 TEST_F(CallGateTest, CallsRunOnTheReadingThreadOnlyWithinTheirShareAndTheLimit) {
