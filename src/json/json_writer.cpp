@@ -18,6 +18,25 @@ bool isPlainInteger(const char* text, std::size_t size) {
     return true;
 }
 
+// The largest buffer a writer on this thread has used, kept for the next:
+// writing document after document then reuses memory already mapped
+// rather than having the system map and fault in fresh pages every time.
+thread_local bool spareBufferGone = false;
+
+struct SpareBuffer {
+    static constexpr std::size_t kMaxKept = std::size_t{64} << 20;
+    std::unique_ptr<char[]> data;
+    std::size_t capacity = 0;
+    ~SpareBuffer() { spareBufferGone = true; }
+};
+
+// Null once the thread's storage is gone (a writer run from a destructor at exit).
+SpareBuffer* spareBuffer() {
+    if (spareBufferGone) return nullptr;
+    thread_local SpareBuffer spare;
+    return &spare;
+}
+
 // Writes through a cursor held in a register: every piece first makes sure
 // of room for its largest possible size, then writes without further checks.
 // P picks the escaper's scanning code.
@@ -25,10 +44,27 @@ template <SimdPath P>
 class Writer {
 public:
     // Storage left uninitialised: every byte handed out is written first.
-    explicit Writer(std::size_t expected)
-        : capacity_(expected < 256 ? 256 : expected), buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {
+    explicit Writer(std::size_t expected) : capacity_(expected < 256 ? 256 : expected) {
+        SpareBuffer* spare = spareBuffer();
+        if (spare && spare->data && spare->capacity >= capacity_) {
+            buffer_ = std::move(spare->data);
+            capacity_ = spare->capacity;
+        } else {
+            buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+        }
         limit_ = buffer_.get() + capacity_;
     }
+
+    ~Writer() {
+        SpareBuffer* spare = spareBuffer();
+        if (spare && capacity_ <= SpareBuffer::kMaxKept && (!spare->data || capacity_ > spare->capacity)) {
+            spare->data = std::move(buffer_);
+            spare->capacity = capacity_;
+        }
+    }
+
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
 
     char* begin() { return buffer_.get(); }
 
