@@ -179,6 +179,8 @@ private:
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
     }
 
+    // The scalar readers start at the value's first character: their
+    // callers have skipped what comes before it.
     // Every reader returns its node by value, built in registers: a node
     // assembled field by field in memory and then copied whole would stall
     // on the copy. A failure sets failed_; the enclosing container stops.
@@ -240,7 +242,7 @@ private:
             Member& added = members.emplace_back();
             added.name = name.data();
             std::memcpy(&added.nameLength, &key, sizeof key);
-            added.value = value;
+            copyRecentWords(&added.value, &value, sizeof value);  // stored a word at a time when it was read
             if (index.table) index.insert(members, mark, members.size() - 1 - mark);
         }
         return objectNode(finishObject(mark));
@@ -408,7 +410,6 @@ private:
     }
 
     Node parseString() {
-        skipChar();
         const char quote = *p_;
         ++p_;
         const char* start = p_;
@@ -508,7 +509,6 @@ private:
     // The run is read in one pass that also checks its form and gathers up
     // to 19 significant digits.
     Node parseNumber() {
-        skipChar();
         const char* start = p_;
         const char* p = p_;
         if (p < end_ && (*p == '+' || *p == '-')) ++p;
@@ -543,6 +543,12 @@ private:
         if (p_ >= end_) return Node{};  // ran into the end of the text: unset
         if (!wellFormed) return fail();
         if (!isDouble) {
+            if (run.exact) {
+                // All digits gathered: the value is known, only its range is left to check.
+                if (run.digits > 2147483647u + std::uint64_t{negative}) return fail();
+                return integerNode(static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(run.digits)
+                                                                       : static_cast<std::int64_t>(run.digits)));
+            }
             std::int32_t value = 0;
             return toInteger(start, p, value) ? integerNode(value) : fail();
         }
@@ -638,7 +644,6 @@ private:
     // An invalid literal reads as false (null: unset) and leaves the
     // position where it was.
     Node parseBoolean() {
-        skipChar();
         Node n;
         n.kind = Kind::Boolean;
         n.boolean = false;
@@ -653,7 +658,6 @@ private:
     }
 
     Node parseNull() {
-        skipChar();
         Node n;
         if (end_ - p_ >= 4 && std::memcmp(p_, "null", 4) == 0) {
             n.kind = Kind::Null;
