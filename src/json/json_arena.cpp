@@ -25,30 +25,45 @@ public:
     static constexpr std::size_t kMaxKept = std::size_t{64} << 20;
     static constexpr std::size_t kMaxBlocks = 8;
 
-    // A kept block of at least `size` bytes and not much more, or none.
+    // The smallest kept block of at least `size` bytes, unless even that
+    // is far larger; or none.
     std::unique_ptr<char[]> take(std::size_t size, std::size_t& actual) {
-        for (std::size_t i = 0; i < count_; ++i) {
-            if (sizes_[i] >= size && sizes_[i] / 4 <= size) {
-                std::unique_ptr<char[]> block = std::move(blocks_[i]);
-                actual = sizes_[i];
-                kept_ -= actual;
-                --count_;
-                blocks_[i] = std::move(blocks_[count_]);
-                sizes_[i] = sizes_[count_];
-                return block;
-            }
+        std::size_t best = count_;
+        for (std::size_t i = 0; i < count_; ++i)
+            if (sizes_[i] >= size && (best == count_ || sizes_[i] < sizes_[best])) best = i;
+        if (best == count_ || sizes_[best] / 4 > size) return nullptr;
+        std::unique_ptr<char[]> block = std::move(blocks_[best]);
+        actual = sizes_[best];
+        kept_ -= actual;
+        for (std::size_t i = best + 1; i < count_; ++i) {
+            blocks_[i - 1] = std::move(blocks_[i]);
+            sizes_[i - 1] = sizes_[i];
         }
-        return nullptr;
+        --count_;
+        return block;
     }
 
+    // The newest blocks are the likeliest to fit the next document: the
+    // oldest make room for them.
     void give(std::unique_ptr<char[]> block, std::size_t size) {
-        if (count_ == kMaxBlocks || kept_ + size > kMaxKept) return;
+        if (size > kMaxKept) return;
+        while (count_ == kMaxBlocks || kept_ + size > kMaxKept) dropOldest();
         blocks_[count_] = std::move(block);
         sizes_[count_++] = size;
         kept_ += size;
     }
 
 private:
+    void dropOldest() {
+        kept_ -= sizes_[0];
+        for (std::size_t i = 1; i < count_; ++i) {
+            blocks_[i - 1] = std::move(blocks_[i]);
+            sizes_[i - 1] = sizes_[i];
+        }
+        blocks_[--count_].reset();
+    }
+
+    // Oldest first.
     std::unique_ptr<char[]> blocks_[kMaxBlocks];
     std::size_t sizes_[kMaxBlocks] = {};
     std::size_t count_ = 0;
