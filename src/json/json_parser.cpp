@@ -107,6 +107,12 @@ private:
     // end, a "/*" comment at the next "*/"; a lone slash or star is skipped.
     void skipChar() {
         if (p_ < end_ && kTables.skip[uc(*p_)] == kSignificant) return;
+        // The single space after a colon or comma, the commonest blank run
+        // of all. The byte after it is within the padding at worst.
+        if (p_ < end_ && *p_ == ' ' && kTables.skip[uc(p_[1])] == kSignificant) {
+            ++p_;
+            return;
+        }
         skipBlankRun();
         if (p_ >= end_ || kTables.skip[uc(*p_)] == kSignificant) return;
         // Comments or parentheses: the full rules.
