@@ -216,16 +216,22 @@ std::size_t writeDoubleGeneral(double value, char* out);
     return number_detail::writeDoubleGeneral(value, out);
 }
 
-// Decimal text of a 32-bit integer, two digits per step.
+// Decimal text of a 32-bit integer, two digits per step, written in place
+// from its last digit back: the length is known first, from the bit length.
 inline std::size_t writeInteger(std::int32_t value, char* out) {
+    static constexpr std::uint32_t kBelow[] = {0,      10,      100,      1000,      10000,
+                                               100000, 1000000, 10000000, 100000000, 1000000000};
     char* o = out;
     std::uint32_t v = static_cast<std::uint32_t>(value);
+    *o = '-';
     if (value < 0) {
-        *o++ = '-';
+        ++o;
         v = 0u - v;
     }
-    char digits[10];
-    char* d = digits + 10;
+    const int bits = 32 - __builtin_clz(v | 1);
+    const int guess = (bits * 1233) >> 12;  // about bits x log10(2)
+    const int length = guess + 1 - (v < kBelow[guess]);
+    char* d = o + length;
     while (v >= 100) {
         d -= 2;
         std::memcpy(d, number_detail::kPairs + 2 * (v % 100), 2);
@@ -237,9 +243,7 @@ inline std::size_t writeInteger(std::int32_t value, char* out) {
     } else {
         *--d = static_cast<char>('0' + v);
     }
-    const std::size_t n = static_cast<std::size_t>(digits + 10 - d);
-    std::memcpy(o, d, n);
-    return static_cast<std::size_t>(o - out) + n;
+    return static_cast<std::size_t>(o - out) + static_cast<std::size_t>(length);
 }
 
 }  // namespace zan_pos::json
