@@ -13,6 +13,7 @@ namespace zan_pos::json {
 class Arena {
 public:
     Arena() = default;
+    ~Arena();
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
 
@@ -44,8 +45,13 @@ private:
     static constexpr std::size_t kMaxBlock = std::size_t{1} << 22;
 
     void* allocateSlow(std::size_t bytes);
+    char* newBlock(std::size_t size);
 
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    struct Block {
+        std::unique_ptr<char[]> data;
+        std::size_t size;
+    };
+    std::vector<Block> blocks_;
     char* cursor_ = nullptr;
     char* end_ = nullptr;
     std::size_t nextBlock_ = kMinBlock;

@@ -16,13 +16,52 @@
 
 namespace zan_pos::json {
 
-// A 32-bit digest of a name, equal for equal names.
-inline std::uint32_t nameFingerprint(const char* name, std::size_t size) noexcept {
-    std::uint64_t head = 0, tail = 0;
-    std::memcpy(&head, name, size < 8 ? size : 8);
-    if (size > 8) std::memcpy(&tail, name + size - 8, 8);
+namespace detail {
+
+inline std::uint32_t mixFingerprint(std::uint64_t head, std::uint64_t tail, std::size_t size) noexcept {
     const std::uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ size;
     return static_cast<std::uint32_t>(mixed >> 32) ^ static_cast<std::uint32_t>(mixed);
+}
+
+inline std::uint64_t lastEight(const char* name, std::size_t size) noexcept {
+    std::uint64_t tail = 0;
+    if (size > 8) std::memcpy(&tail, name + size - 8, 8);
+    return tail;
+}
+
+}  // namespace detail
+
+// A 32-bit digest of a name, equal for equal names: its first eight bytes
+// (zero beyond its end), its last eight and its length.
+inline std::uint32_t nameFingerprint(const char* name, std::size_t size) noexcept {
+    // Short names are gathered from fixed-size loads that stay inside the
+    // name: a copy of a variable number of bytes into a word goes through
+    // memory, and the load of that word then waits for the bytes to land.
+    std::uint64_t head;
+    if (size >= 8) {
+        std::memcpy(&head, name, 8);
+    } else if (size >= 4) {
+        std::uint32_t first, last;
+        std::memcpy(&first, name, 4);
+        std::memcpy(&last, name + size - 4, 4);
+        head = first | (std::uint64_t{last} << (8 * (size - 4)));
+    } else if (size > 0) {
+        const auto* u = reinterpret_cast<const unsigned char*>(name);
+        head = u[0] | (std::uint64_t{u[size / 2]} << (8 * (size / 2))) | (std::uint64_t{u[size - 1]} << (8 * (size - 1)));
+    } else {
+        head = 0;
+    }
+    return detail::mixFingerprint(head, detail::lastEight(name, size), size);
+}
+
+// The same digest for a name followed by at least seven readable bytes (the
+// parser's padded copy of the text): one load and a mask, no branch on the
+// length.
+inline std::uint32_t paddedNameFingerprint(const char* name, std::size_t size) noexcept {
+    std::uint64_t head;
+    std::memcpy(&head, name, 8);
+    head &= size >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * size)) - 1;
+    return detail::mixFingerprint(head, detail::lastEight(name, size), size);
 }
 
 enum class Kind : std::uint8_t { Unset, Null, Boolean, Integer, Double, Text, Object, Array };

@@ -73,8 +73,6 @@ struct Scratch {
     std::string name;
 };
 
-}  // namespace
-
 // P picks the scanning code; the rules are the same on every path.
 template <SimdPath P>
 class Parser {
@@ -85,7 +83,7 @@ public:
         char* copy = static_cast<char*>(doc_.arena().allocate(text.size() + kPadding));
         if (!text.empty()) std::memcpy(copy, text.data(), text.size());
         std::memset(copy + text.size(), 0, kPadding);
-        p_ = copy;
+        begin_ = p_ = copy;
         end_ = copy + text.size();
         doc_.arena().reserveHint(text.size() / 2);
     }
@@ -109,6 +107,12 @@ private:
     // end, a "/*" comment at the next "*/"; a lone slash or star is skipped.
     void skipChar() {
         if (p_ < end_ && kTables.skip[uc(*p_)] == kSignificant) return;
+        // The single space after a colon or comma, the commonest blank run
+        // of all. The byte after it is within the padding at worst.
+        if (p_ < end_ && *p_ == ' ' && kTables.skip[uc(p_[1])] == kSignificant) {
+            ++p_;
+            return;
+        }
         skipBlankRun();
         if (p_ >= end_ || kTables.skip[uc(*p_)] == kSignificant) return;
         // Comments or parentheses: the full rules.
@@ -181,6 +185,8 @@ private:
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
     }
 
+    // The scalar readers start at the value's first character: their
+    // callers have skipped what comes before it.
     // Every reader returns its node by value, built in registers: a node
     // assembled field by field in memory and then copied whole would stall
     // on the copy. A failure sets failed_; the enclosing container stops.
@@ -237,13 +243,12 @@ private:
             if (takeFailure()) break;
             // Length and fingerprint travel together as one 64-bit key, in
             // registers and in single stores, never pieced together again.
-            const std::uint64_t key = packKey(static_cast<std::uint32_t>(name.size()),
-                                              nameFingerprint(name.data(), name.size()));
+            const std::uint64_t key = packKey(static_cast<std::uint32_t>(name.size()), fingerprintOf(name));
             if (isRepeatedName(mark, key, name, index, depth)) break;
             Member& added = members.emplace_back();
             added.name = name.data();
             std::memcpy(&added.nameLength, &key, sizeof key);
-            added.value = value;
+            copyRecentWords(&added.value, &value, sizeof value);  // stored a word at a time when it was read
             if (index.table) index.insert(members, mark, members.size() - 1 - mark);
         }
         return objectNode(finishObject(mark));
@@ -411,7 +416,6 @@ private:
     }
 
     Node parseString() {
-        skipChar();
         const char quote = *p_;
         ++p_;
         const char* start = p_;
@@ -511,7 +515,6 @@ private:
     // The run is read in one pass that also checks its form and gathers up
     // to 19 significant digits.
     Node parseNumber() {
-        skipChar();
         const char* start = p_;
         const char* p = p_;
         if (p < end_ && (*p == '+' || *p == '-')) ++p;
@@ -546,6 +549,12 @@ private:
         if (p_ >= end_) return Node{};  // ran into the end of the text: unset
         if (!wellFormed) return fail();
         if (!isDouble) {
+            if (run.exact) {
+                // All digits gathered: the value is known, only its range is left to check.
+                if (run.digits > 2147483647u + std::uint64_t{negative}) return fail();
+                return integerNode(static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(run.digits)
+                                                                       : static_cast<std::int64_t>(run.digits)));
+            }
             std::int32_t value = 0;
             return toInteger(start, p, value) ? integerNode(value) : fail();
         }
@@ -641,7 +650,6 @@ private:
     // An invalid literal reads as false (null: unset) and leaves the
     // position where it was.
     Node parseBoolean() {
-        skipChar();
         Node n;
         n.kind = Kind::Boolean;
         n.boolean = false;
@@ -656,7 +664,6 @@ private:
     }
 
     Node parseNull() {
-        skipChar();
         Node n;
         if (end_ - p_ >= 4 && std::memcmp(p_, "null", 4) == 0) {
             n.kind = Kind::Null;
@@ -699,6 +706,13 @@ private:
         }
     };
 
+    // Names read in place are followed by the rest of the text and its
+    // padding; names decoded into the arena are not.
+    std::uint32_t fingerprintOf(std::string_view name) const {
+        if (name.data() >= begin_ && name.data() <= end_) return paddedNameFingerprint(name.data(), name.size());
+        return nameFingerprint(name.data(), name.size());
+    }
+
     static std::uint64_t packKey(std::uint32_t length, std::uint32_t fingerprint) {
         std::uint64_t key;
         const std::uint32_t parts[2] = {length, fingerprint};  // the layout of Member's two fields
@@ -736,13 +750,40 @@ private:
         return index.contains(members, mark, key, name);
     }
 
+    // Moves the members or elements just read from the scratch vectors into
+    // the arena. They were stored a word at a time moments ago: copying them
+    // a word at a time through general registers lets each load take its
+    // word straight from the pending store, where a wider load over two of
+    // them would wait for both to reach the cache.
+    static void copyRecentWords(void* to, const void* from, std::size_t bytes) {
+        auto* d = static_cast<char*>(to);
+        const auto* s = static_cast<const char*>(from);
+        for (std::size_t i = 0; i < bytes; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            asm("" : "+r"(word));  // keeps the copy in 8-byte general registers
+            std::memcpy(d + i, &word, 8);
+        }
+    }
+    static void moveToArena(void* to, const void* from, std::size_t bytes) {
+        constexpr std::size_t kRecent = 256;  // the tail that may still be in flight
+        if (bytes > kRecent) {
+            std::memcpy(to, from, bytes - kRecent);
+            copyRecentWords(static_cast<char*>(to) + bytes - kRecent, static_cast<const char*>(from) + bytes - kRecent,
+                            kRecent);
+        } else {
+            copyRecentWords(to, from, bytes);
+        }
+    }
+    static_assert(sizeof(Member) % 8 == 0 && sizeof(Node) % 8 == 0);
+
     ObjectBody* finishObject(std::size_t mark) {
         std::vector<Member>& members = scratch_.members;
         const std::size_t count = members.size() - mark;
         auto* body = static_cast<ObjectBody*>(doc_.arena().allocate(sizeof(ObjectBody) + sizeof(Member) * count));
         body->items = reinterpret_cast<Member*>(body + 1);
         body->size = body->capacity = static_cast<std::uint32_t>(count);
-        if (count) std::memcpy(static_cast<void*>(body->items), members.data() + mark, sizeof(Member) * count);
+        moveToArena(body->items, members.data() + mark, sizeof(Member) * count);
         members.resize(mark);
         return body;
     }
@@ -753,24 +794,18 @@ private:
         auto* body = static_cast<ArrayBody*>(doc_.arena().allocate(sizeof(ArrayBody) + sizeof(Node) * count));
         body->items = reinterpret_cast<Node*>(body + 1);
         body->size = body->capacity = static_cast<std::uint32_t>(count);
-        // Short arrays (coordinate pairs, say) are copied inline.
-        if (count <= 4) {
-            for (std::size_t i = 0; i < count; ++i) body->items[i] = elements[mark + i];
-        } else {
-            std::memcpy(static_cast<void*>(body->items), elements.data() + mark, sizeof(Node) * count);
-        }
+        moveToArena(body->items, elements.data() + mark, sizeof(Node) * count);
         elements.resize(mark);
         return body;
     }
 
     Document& doc_;
     Scratch& scratch_;
+    const char* begin_ = nullptr;
     const char* p_ = nullptr;
     const char* end_ = nullptr;
     bool failed_ = false;
 };
-
-namespace {
 
 template <SimdPath P>
 DocumentPtr parseOn(std::string_view text) {

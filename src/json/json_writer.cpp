@@ -18,6 +18,25 @@ bool isPlainInteger(const char* text, std::size_t size) {
     return true;
 }
 
+// The largest buffer a writer on this thread has used, kept for the next:
+// writing document after document then reuses memory already mapped
+// rather than having the system map and fault in fresh pages every time.
+thread_local bool spareBufferGone = false;
+
+struct SpareBuffer {
+    static constexpr std::size_t kMaxKept = std::size_t{64} << 20;
+    std::unique_ptr<char[]> data;
+    std::size_t capacity = 0;
+    ~SpareBuffer() { spareBufferGone = true; }
+};
+
+// Null once the thread's storage is gone (a writer run from a destructor at exit).
+SpareBuffer* spareBuffer() {
+    if (spareBufferGone) return nullptr;
+    thread_local SpareBuffer spare;
+    return &spare;
+}
+
 // Writes through a cursor held in a register: every piece first makes sure
 // of room for its largest possible size, then writes without further checks.
 // P picks the escaper's scanning code.
@@ -25,16 +44,102 @@ template <SimdPath P>
 class Writer {
 public:
     // Storage left uninitialised: every byte handed out is written first.
-    explicit Writer(std::size_t expected)
-        : capacity_(expected < 256 ? 256 : expected), buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {
+    explicit Writer(std::size_t expected) : capacity_(expected < 256 ? 256 : expected) {
+        SpareBuffer* spare = spareBuffer();
+        if (spare && spare->data && spare->capacity >= capacity_) {
+            buffer_ = std::move(spare->data);
+            capacity_ = spare->capacity;
+        } else {
+            buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+        }
         limit_ = buffer_.get() + capacity_;
     }
+
+    ~Writer() {
+        SpareBuffer* spare = spareBuffer();
+        if (spare && capacity_ <= SpareBuffer::kMaxKept && (!spare->data || capacity_ > spare->capacity)) {
+            spare->data = std::move(buffer_);
+            spare->capacity = capacity_;
+        }
+    }
+
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
 
     char* begin() { return buffer_.get(); }
 
     char* write(char* o, const Node& node) {
         switch (node.kind) {
-            case Kind::Unset: return o;
+            case Kind::Object: return object(o, *node.object);
+            case Kind::Array: return array(o, *node.array);
+            default: return scalar(o, node);
+        }
+    }
+
+    std::string finish(char* o) { return std::string(buffer_.get(), static_cast<std::size_t>(o - buffer_.get())); }
+
+private:
+    char* ensure(char* o, std::size_t bytes) {
+        if (static_cast<std::size_t>(limit_ - o) >= bytes) [[likely]]
+            return o;
+        return grow(o, bytes);
+    }
+
+    [[gnu::noinline]] char* grow(char* o, std::size_t bytes) {
+        const std::size_t used = static_cast<std::size_t>(o - buffer_.get());
+        capacity_ = std::max(capacity_ * 2, used + bytes);
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity_);
+        std::memcpy(grown.get(), buffer_.get(), used);
+        buffer_ = std::move(grown);
+        limit_ = buffer_.get() + capacity_;
+        return buffer_.get() + used;
+    }
+
+    // Values inside containers are written in the container's own loop;
+    // only nested containers cost a call. A document of coordinates is
+    // little else than short arrays of doubles.
+    [[gnu::always_inline]] char* value(char* o, const Node& node) {
+        if (node.kind == Kind::Object) return object(o, *node.object);
+        if (node.kind == Kind::Array) return array(o, *node.array);
+        return scalar(o, node);
+    }
+
+    [[gnu::noinline]] char* object(char* o, const ObjectBody& body) {
+        o = ensure(o, 2);
+        *o++ = '{';
+        for (std::uint32_t i = 0; i < body.size; ++i) {
+            const Member& m = body.items[i];
+            o = ensure(o, std::size_t{m.nameLength} + 5);
+            *o = ',';
+            o += i != 0;
+            *o++ = '"';
+            detail::copyBytes(o, m.name, m.nameLength);
+            o += m.nameLength;
+            *o++ = '"';
+            *o++ = ':';
+            o = value(o, m.value);
+        }
+        o = ensure(o, 1);
+        *o++ = '}';
+        return o;
+    }
+
+    [[gnu::noinline]] char* array(char* o, const ArrayBody& body) {
+        o = ensure(o, 2);
+        *o++ = '[';
+        for (std::uint32_t i = 0; i < body.size; ++i) {
+            o = ensure(o, 1);
+            *o = ',';
+            o += i != 0;
+            o = value(o, body.items[i]);
+        }
+        o = ensure(o, 1);
+        *o++ = ']';
+        return o;
+    }
+
+    [[gnu::always_inline]] char* scalar(char* o, const Node& node) {
+        switch (node.kind) {
             case Kind::Null:
                 o = ensure(o, 4);
                 std::memcpy(o, "null", 4);
@@ -59,57 +164,8 @@ public:
                 return o + n;
             }
             case Kind::Text: return text(o, node.textView());
-            case Kind::Object: {
-                const ObjectBody& body = *node.object;
-                o = ensure(o, 2);
-                *o++ = '{';
-                for (std::uint32_t i = 0; i < body.size; ++i) {
-                    const Member& m = body.items[i];
-                    o = ensure(o, std::size_t{m.nameLength} + 5);
-                    *o = ',';
-                    o += i != 0;
-                    *o++ = '"';
-                    detail::copyBytes(o, m.name, m.nameLength);
-                    o += m.nameLength;
-                    *o++ = '"';
-                    *o++ = ':';
-                    o = write(o, m.value);
-                }
-                o = ensure(o, 1);
-                *o++ = '}';
-                return o;
-            }
-            case Kind::Array: {
-                const ArrayBody& body = *node.array;
-                o = ensure(o, 2);
-                *o++ = '[';
-                for (std::uint32_t i = 0; i < body.size; ++i) {
-                    if (i) {
-                        o = ensure(o, 1);
-                        *o++ = ',';
-                    }
-                    o = write(o, body.items[i]);
-                }
-                o = ensure(o, 1);
-                *o++ = ']';
-                return o;
-            }
+            default: return o;  // unset: nothing at all
         }
-        return o;
-    }
-
-    std::string finish(char* o) { return std::string(buffer_.get(), static_cast<std::size_t>(o - buffer_.get())); }
-
-private:
-    char* ensure(char* o, std::size_t bytes) {
-        if (static_cast<std::size_t>(limit_ - o) >= bytes) return o;
-        const std::size_t used = static_cast<std::size_t>(o - buffer_.get());
-        capacity_ = std::max(capacity_ * 2, used + bytes);
-        auto grown = std::make_unique_for_overwrite<char[]>(capacity_);
-        std::memcpy(grown.get(), buffer_.get(), used);
-        buffer_ = std::move(grown);
-        limit_ = buffer_.get() + capacity_;
-        return buffer_.get() + used;
     }
 
     char* text(char* o, std::string_view s) {

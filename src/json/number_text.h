@@ -86,28 +86,31 @@ inline constexpr char kPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// n (below 10^8) as eight digits, zero-padded.
-inline void writeEightDigits(std::uint32_t n, char* out) {
-    const std::uint32_t a = n / 10000, b = n % 10000;
-    std::memcpy(out, kPairs + 2 * (a / 100), 2);
-    std::memcpy(out + 2, kPairs + 2 * (a % 100), 2);
-    std::memcpy(out + 4, kPairs + 2 * (b / 100), 2);
-    std::memcpy(out + 6, kPairs + 2 * (b % 100), 2);
+// n (below 10^8) as eight ASCII digits in one word, the first digit in the
+// lowest byte (the order they take in memory): every digit from the same
+// few multiplications, with no trip through memory.
+[[gnu::always_inline]] inline std::uint64_t eightDigitWord(std::uint32_t n) {
+    const std::uint64_t merged = (n / 10000) | (std::uint64_t{n % 10000} << 32);  // abcd, efgh
+    // x * 10486 >> 20 is x / 100 below 10^4; x * 103 >> 10 is x / 10 below 100.
+    const std::uint64_t hundreds = ((merged * 10486) >> 20) & 0x0000007F0000007Full;  // ab, ef
+    const std::uint64_t pairs = ((merged - hundreds * 100) << 16) | hundreds;        // ab, cd, ef, gh
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;         // a, c, e, g
+    return (((pairs - tens * 10) << 8) | tens) + 0x3030303030303030ull;
 }
 
-// The 15 significant digits of a double between 1e-13 and 1e15, rounded
-// half to even from its exact value: the double is M x 2^E, so
-// v x 10^s = M x 5^s x 2^(E + s) is an exact 128-bit product and a shift.
-inline bool fifteenDigits(double magnitude, char* digits, int& count, int& exponent) {
-    if (!(magnitude >= 1e-13 && magnitude < 1e15)) return false;
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
-    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    const int binaryExponent = static_cast<int>(bits >> 52) - 1075;
-    // floor(log10(v)), or one less: v lies in [2^(E+52), 2^(E+53)); one
-    // comparison with the next power of ten settles it (nearly always; the
-    // loop below corrects the rare miss).
-    int decimalExponent = ((binaryExponent + 52) * 78913) >> 18;
-    if (decimalExponent + 1 <= 14 && magnitude >= kPowersOfTenFrom13[decimalExponent + 14]) ++decimalExponent;
+// Fifteen significant digits as text in the low 15 bytes of a 128-bit word
+// (byte 15 zero), with how many remain once trailing zeros go and the
+// decimal exponent of the first.
+struct DigitWord {
+    u128 text;
+    int count;
+    int exponent;
+};
+
+// round(v x 10^(14 - e)) exactly: v = M x 2^E, so v x 10^s = M x 5^s x
+// 2^(E + s) is an exact 128-bit product and a shift. Corrects `e` when the
+// product has other than 15 digits.
+inline bool scaledExactly(std::uint64_t mantissa, int binaryExponent, int& decimalExponent, std::uint64_t& n) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int scale = 14 - decimalExponent;
         if (scale < 0 || scale > 27) return false;
@@ -125,7 +128,7 @@ inline bool fifteenDigits(double magnitude, char* digits, int& count, int& expon
         }
         const u128 rest = product & ((u128{1} << shift) - 1);
         const u128 half = u128{1} << (shift - 1);
-        std::uint64_t n = static_cast<std::uint64_t>(whole);
+        n = static_cast<std::uint64_t>(whole);
         // Rounding half to even without a branch: the direction is as good
         // as random from one number to the next.
         n += static_cast<std::uint64_t>((rest > half) | ((rest == half) & (n & 1)));
@@ -133,34 +136,69 @@ inline bool fifteenDigits(double magnitude, char* digits, int& count, int& expon
             n = kTenTo14;
             ++decimalExponent;
         }
-        // 15 digits: one, then seven pairs from two 32-bit halves.
-        const auto high = static_cast<std::uint32_t>(n / 100000000);  // 7 digits
-        const auto low = static_cast<std::uint32_t>(n % 100000000);   // 8 digits
-        digits[0] = static_cast<char>('0' + high / 1000000);
-        const std::uint32_t six = high % 1000000;
-        std::memcpy(digits + 1, kPairs + 2 * (six / 10000), 2);
-        std::memcpy(digits + 3, kPairs + 2 * (six / 100 % 100), 2);
-        std::memcpy(digits + 5, kPairs + 2 * (six % 100), 2);
-        writeEightDigits(low, digits + 7);
-        // Trailing zeros counted on the number, not read back from the text.
-        // (Rounding to 15 digits often leaves a long tail of zeros: strip
-        // them in halving steps.)
-        // Arithmetic rather than branches: how many zeros end a number is as
-        // good as random too. Each step divides when its zeros are there.
-        count = 15;
-        std::uint64_t t = n;
-        const std::uint64_t zeros8 = t % 100000000 == 0;
-        t += (t / 100000000 - t) * zeros8;
-        const std::uint64_t zeros4 = t % 10000 == 0;
-        t += (t / 10000 - t) * zeros4;
-        const std::uint64_t zeros2 = t % 100 == 0;
-        t += (t / 100 - t) * zeros2;
-        const std::uint64_t zeros1 = t % 10 == 0;
-        count -= static_cast<int>(8 * zeros8 + 4 * zeros4 + 2 * zeros2 + zeros1);
-        exponent = decimalExponent;
         return true;
     }
     return false;
+}
+
+// The 15 significant digits of a double between 1e-13 and 1e15, rounded
+// half to even from its exact value.
+[[gnu::always_inline]] inline bool fifteenDigits(double magnitude, DigitWord& out) {
+    if (!(magnitude >= 1e-13 && magnitude < 1e15)) return false;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
+    const int binaryExponent = static_cast<int>(bits >> 52) - 1075;
+    // floor(log10(v)), or one less: v lies in [2^(E+52), 2^(E+53)); one
+    // comparison with the next power of ten settles it (nearly always; the
+    // exact way corrects the rare miss).
+    int decimalExponent = ((binaryExponent + 52) * 78913) >> 18;
+    if (decimalExponent + 1 <= 14 && magnitude >= kPowersOfTenFrom13[decimalExponent + 14]) ++decimalExponent;
+    std::uint64_t n;
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    if (!scaledExactly(mantissa, binaryExponent, decimalExponent, n)) return false;
+    // Seven digits and eight: the first word's leading "0" dropped.
+    const std::uint64_t high = eightDigitWord(static_cast<std::uint32_t>(n / 100000000));
+    const std::uint64_t low = eightDigitWord(static_cast<std::uint32_t>(n % 100000000));
+    out.text = (static_cast<u128>(low) << 56) | (high >> 8);
+    // Trailing zeros are the zero digit values at the top: the count is
+    // where the highest non-zero value sits (the first digit never is).
+    const u128 values = out.text - ((static_cast<u128>(0x30303030303030ull) << 64) | 0x3030303030303030ull);
+    // Without a branch: whether the second half has a digit left is as
+    // good as random from one number to the next.
+    const auto top = static_cast<std::uint64_t>(values >> 64);
+    const auto bottom = static_cast<std::uint64_t>(values);
+    const int leadingZeroBits = __builtin_clzll(top | 1) + (top == 0) * (1 + __builtin_clzll(bottom | 1));
+    out.count = 16 - leadingZeroBits / 8;
+    out.exponent = decimalExponent;
+    return true;
+}
+
+inline void storeWord(char* o, u128 word) { std::memcpy(o, &word, 16); }
+
+// layOut for digits held in a word: the common forms written with whole
+// stores of that word, the exponent form through the general layOut.
+[[gnu::always_inline]] inline std::size_t layOutWord(bool negative, const DigitWord& d, char* out) {
+    if (d.exponent < -4 || d.exponent >= kSignificant) {
+        char digits[32];
+        storeWord(digits, d.text);
+        return layOut(negative, digits, d.count, d.exponent, out);
+    }
+    char* o = out;
+    *o = '-';
+    o += negative;
+    if (d.exponent < 0) {
+        std::memcpy(o, "0.000000", 8);
+        o += 1 - d.exponent;  // "0." and the zeros after the point
+        storeWord(o, d.text);
+        return static_cast<std::size_t>(o + d.count - out);
+    }
+    // All 15 digits are there, trailing zeros included: a whole number
+    // needs nothing more.
+    const int whole = d.exponent + 1;
+    storeWord(o, d.text);
+    if (d.count <= whole) return static_cast<std::size_t>(o + whole - out);
+    o[whole] = '.';
+    storeWord(o + whole + 1, d.text >> (8 * whole));
+    return static_cast<std::size_t>(o + 1 + d.count - out);
 }
 
 // The general way, for what the fast path leaves: zero, the very large and
@@ -171,25 +209,29 @@ std::size_t writeDoubleGeneral(double value, char* out);
 
 // The default text form of a double, byte for byte the text formatDouble
 // gives (15 significant digits, "." separator, upper-case exponent).
-inline std::size_t writeDouble(double value, char* out) {
+[[gnu::always_inline]] inline std::size_t writeDouble(double value, char* out) {
     const double magnitude = value < 0 ? -value : value;
-    char digits[32];
-    int count = 0, exponent = 0;
-    if (number_detail::fifteenDigits(magnitude, digits, count, exponent))
-        return number_detail::layOut(value < 0, digits, count, exponent, out);
+    number_detail::DigitWord digits;
+    if (number_detail::fifteenDigits(magnitude, digits)) return number_detail::layOutWord(value < 0, digits, out);
     return number_detail::writeDoubleGeneral(value, out);
 }
 
-// Decimal text of a 32-bit integer, two digits per step.
+// Decimal text of a 32-bit integer, two digits per step, written in place
+// from its last digit back: the length is known first, from the bit length.
 inline std::size_t writeInteger(std::int32_t value, char* out) {
+    static constexpr std::uint32_t kBelow[] = {0,      10,      100,      1000,      10000,
+                                               100000, 1000000, 10000000, 100000000, 1000000000};
     char* o = out;
     std::uint32_t v = static_cast<std::uint32_t>(value);
+    *o = '-';
     if (value < 0) {
-        *o++ = '-';
+        ++o;
         v = 0u - v;
     }
-    char digits[10];
-    char* d = digits + 10;
+    const int bits = 32 - __builtin_clz(v | 1);
+    const int guess = (bits * 1233) >> 12;  // about bits x log10(2)
+    const int length = guess + 1 - (v < kBelow[guess]);
+    char* d = o + length;
     while (v >= 100) {
         d -= 2;
         std::memcpy(d, number_detail::kPairs + 2 * (v % 100), 2);
@@ -201,9 +243,7 @@ inline std::size_t writeInteger(std::int32_t value, char* out) {
     } else {
         *--d = static_cast<char>('0' + v);
     }
-    const std::size_t n = static_cast<std::size_t>(digits + 10 - d);
-    std::memcpy(o, d, n);
-    return static_cast<std::size_t>(o - out) + n;
+    return static_cast<std::size_t>(o - out) + static_cast<std::size_t>(length);
 }
 
 }  // namespace zan_pos::json

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "json/json_parser.h"
@@ -50,6 +51,17 @@ TEST(JsonParser, LenientTextLoadsIntoTheExpectedTree) {
         {"{'a':1,'b':12345678901,'c':2}", "{\"a\":1}"},
         {"{'a':2147483647,'b':-2147483648}", "{\"a\":2147483647,\"b\":-2147483648}"},
         {"{'a':2147483648}", "{}"},
+        // Integers take their value from the digits as they are read; leading
+        // zeros and signs, and a run too long to gather, read as before.
+        {"[1, 2,-3, +4, 007, 00000000000000000000012, 2147483648, 5]", "[1,2,-3,4,7,12]"},
+        {"[-2147483648, -0, +0]", "[-2147483648,0,0]"},
+        {"[-2147483649]", "[]"},
+        // One space after a colon or comma is the common case; a comment or a
+        // parenthesis after it still takes the full rules.
+        {"{'a': /*c*/ 1,'b': (2)}", "{\"a\":1,\"b\":2}"},
+        {"{'a': 'x' , 'b' : [ 1 , 2 ] }", "{\"a\":\"x\",\"b\":[1,2]}"},
+        {"{'a': ", "{\"a\":,\"\":}"},
+        {"[1, /", "[1]"},
         {"{'a':1e999}", "{}"},
         {"{'a':1.2.3}", "{}"},
         {"{'a':x,'b':1}", "{}"},
@@ -181,6 +193,43 @@ TEST(JsonParser, RecordListTextLoadsBack) {
     EXPECT_EQ(json->mtdGetChild(2, "Unit", true, "Records"), "2");
     EXPECT_EQ(json->mtdGetItem("RecordCount"), "2");
     });
+}
+
+// A record list of `records` records, and the text it writes back as.
+std::pair<std::string, std::string> recordListOf(int records) {
+    std::string text = "[", written = "[";
+    for (int i = 0; i < records; ++i) {
+        const std::string sep = i ? "," : "";
+        const std::string n = std::to_string(i);
+        text += sep + "{ 'id': " + n + ", 'name': 'Resident \\'" + n + "\\'', 'balance': " + n + ".25 }";
+        written += sep + "{\"id\":" + n + ",\"name\":\"Resident '" + n + "'\",\"balance\":" + n + ".25}";
+    }
+    return {text + "]", written + "]"};
+}
+
+// Memory of documents gone is used again for the next ones, on the thread
+// that lets go of it: a document kept alive must not share any of it, and
+// documents parsed and dropped on other threads meanwhile read correctly.
+TEST(JsonParser, DocumentsKeepTheirContentWhileOthersComeAndGo) {
+    const auto kept = recordListOf(3000);
+    auto keptJson = loadJson(kept.first);
+    const auto churn = [](int seed) {
+        for (int round = 0; round < 12; ++round) {
+            const int records = (round * 7 + seed) % 5 == 0 ? 6000 : 40 + 700 * ((round + seed) % 4);
+            const auto list = recordListOf(records);
+            std::shared_ptr<clsJSON> json = loadJson(list.first);
+            EXPECT_EQ(json->mtdToString(), list.second) << records << " records";
+        }
+    };
+    churn(0);
+    std::thread other(churn, 3);
+    churn(1);
+    other.join();
+    EXPECT_EQ(keptJson->mtdToString(), kept.second);
+    // A document dropped on another thread than the one that read it.
+    std::thread dropper([moved = std::move(keptJson)]() mutable { moved.reset(); });
+    dropper.join();
+    churn(2);
 }
 
 TEST(JsonParser, WriteThenReadGivesTheSameDocument) {
