@@ -295,6 +295,12 @@ DerivedKeyCache& derivedKeys() {
 
 }  // namespace
 
+std::optional<std::uint32_t> PasswordCipher::iterationsOf(std::string_view token) {
+    const std::optional<OpenedToken> t = parseToken(token);
+    if (!t) return std::nullopt;
+    return t->iterations;
+}
+
 std::optional<std::string> PasswordCipher::decrypt(std::string_view token, std::string_view password) {
     const std::optional<OpenedToken> t = parseToken(token);
     if (!t) return std::nullopt;
