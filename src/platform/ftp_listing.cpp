@@ -30,6 +30,10 @@ std::optional<std::int64_t> parseModifyFact(std::string_view v) {
     return static_cast<std::int64_t>(timegm(&tm));
 }
 
+// A name that is not empty and is neither the folder itself nor its parent,
+// whatever type the server gives the entry.
+bool namesAFile(std::string_view name) { return !name.empty() && name != "." && name != ".."; }
+
 // One line of a classic Unix-style listing. Time is not read.
 std::optional<FtpEntry> parseUnixLine(std::string_view line) {
     std::size_t at = 0;
@@ -46,7 +50,7 @@ std::optional<FtpEntry> parseUnixLine(std::string_view line) {
     entry.name = std::string(line.substr(at + 1));
     entry.directory = !fields[0].empty() && fields[0][0] == 'd';
     entry.size = parseFtpSize(fields[4]).value_or(0);
-    if (entry.name == "." || entry.name == "..") return std::nullopt;
+    if (!namesAFile(entry.name)) return std::nullopt;
     return entry;
 }
 
@@ -83,7 +87,7 @@ std::optional<FtpEntry> parseMachineListLine(std::string_view line) {
             entry.modified = parseModifyFact(value);
         }
     }
-    if (dotEntry || entry.name.empty()) return std::nullopt;
+    if (dotEntry || !namesAFile(entry.name)) return std::nullopt;
     return entry;
 }
 
