@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 namespace zan_pos::fuzz {
 
@@ -24,6 +27,27 @@ inline void require(bool holds, const char* property) {
 inline std::string_view asText(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
+
+// A private folder under the temporary folder for the files a target
+// needs, removed when the program ends.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const char* name) {
+        std::string pattern = (std::filesystem::temp_directory_path() / name).string() + ".XXXXXX";
+        if (!mkdtemp(pattern.data())) fail("a scratch folder");
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 // The text up to the first LF (without it), the rest after it; the whole
 // text when there is no LF.

@@ -22,24 +22,23 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Folders {
+    fuzz::ScratchFolder scratch{"server_name_fuzz"};
     fs::path drive;
     std::string driveFolder = "C:\\DOV\\Download";
     std::string hostFolder;
+
+    Folders() {
+        const fs::path& root = scratch.path();
+        drive = root / "C";
+        fs::create_directories(drive / "DOV" / "Download");
+        fs::create_directories(root / "host" / "Download");
+        hostFolder = (root / "host" / "Download").string();
+        setenv("ZAN_POS_DRIVE_C", drive.c_str(), 1);
+    }
 };
 
 const Folders& folders() {
-    static const Folders f = [] {
-        Folders made;
-        char pattern[] = "/tmp/server_name_fuzz.XXXXXX";
-        const char* root = mkdtemp(pattern);
-        if (!root) fuzz::fail("a scratch folder");
-        made.drive = fs::path(root) / "C";
-        fs::create_directories(made.drive / "DOV" / "Download");
-        fs::create_directories(fs::path(root) / "host" / "Download");
-        made.hostFolder = (fs::path(root) / "host" / "Download").string();
-        setenv("ZAN_POS_DRIVE_C", made.drive.c_str(), 1);
-        return made;
-    }();
+    static const Folders f;
     return f;
 }
 

@@ -22,12 +22,8 @@ constexpr std::size_t kWholeValue = std::size_t{1} << 24;
 constexpr std::size_t kLongestCharacter = 4;
 
 const fs::path& settingsFile() {
-    static const fs::path file = [] {
-        char pattern[] = "/tmp/settings_fuzz.XXXXXX";
-        const char* folder = mkdtemp(pattern);
-        if (!folder) fuzz::fail("a scratch folder");
-        return fs::path(folder) / "setting.ini";
-    }();
+    static const fuzz::ScratchFolder folder("settings_fuzz");
+    static const fs::path file = folder.path() / "setting.ini";
     return file;
 }
 
