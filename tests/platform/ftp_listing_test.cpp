@@ -41,13 +41,13 @@ TEST(FtpListing, ReadsNamesSizesAndTimesOfBothForms) {
     EXPECT_TRUE(machine[1].directory);
     EXPECT_EQ(machine[2].size, 0);  // a size past 64 bits is not guessed at
 
-    const auto unix = parseFtpListing("-rw-r--r--   1 root     root         3000 Dec 13 10:07 file with spaces.txt\n"
+    const auto classic = parseFtpListing("-rw-r--r--   1 root     root         3000 Dec 13 10:07 file with spaces.txt\n"
                                       "drwxr-xr-x   2 root     root         4096 Dec 13 10:07 sub\n",
                                       false);
-    ASSERT_EQ(unix.size(), 2u);
-    EXPECT_EQ(unix[0].name, "file with spaces.txt");
-    EXPECT_EQ(unix[0].size, 3000);
-    EXPECT_TRUE(unix[1].directory);
+    ASSERT_EQ(classic.size(), 2u);
+    EXPECT_EQ(classic[0].name, "file with spaces.txt");
+    EXPECT_EQ(classic[0].size, 3000);
+    EXPECT_TRUE(classic[1].directory);
 }
 
 }  // namespace
