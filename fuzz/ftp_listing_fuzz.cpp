@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/ftp_listing.h"
+#include "platform/net/ftp_listing.h"
 
 using namespace zan_pos;
 using platform::FtpEntry;

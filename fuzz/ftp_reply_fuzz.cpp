@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/ftp_replies.h"
+#include "platform/net/ftp_replies.h"
 
 using namespace zan_pos;
 

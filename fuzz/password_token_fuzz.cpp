@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/password_cipher.h"
+#include "platform/crypto/password_cipher.h"
 
 using namespace zan_pos;
 using platform::PasswordCipher;

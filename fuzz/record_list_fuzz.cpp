@@ -12,7 +12,7 @@
 #include "fuzz_support.h"
 #include "json/cls_json.h"
 #include "json/record_list.h"
-#include "platform/record_set.h"
+#include "platform/db/record_set.h"
 
 using namespace zan_pos;
 

@@ -13,7 +13,7 @@
 
 #include "frame/automation_error.h"
 #include "fuzz_support.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 #include "transfer/server_names.h"
 
 using namespace zan_pos;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/settings.h"
+#include "platform/files/settings.h"
 
 using namespace zan_pos;
 namespace fs = std::filesystem;
