@@ -51,9 +51,13 @@ bench: deps
 	@cmake --build build-bench -j $(JOBS)
 	@scripts/bench build-bench
 
+# Every fuzz target (clang + libFuzzer, AddressSanitizer and UBSan) for
+# FUZZ_SECONDS each (default 60). `make test` replays their seed corpora.
+FUZZ_SECONDS ?= 60
 fuzz: deps
-	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAN_POS_FUZZ=ON -DZAN_POS_BENCH=OFF >/dev/null
+	@CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAN_POS_FUZZ=ON -DZAN_POS_BENCH=OFF >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz build-fuzz
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-fuzz

@@ -22,12 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = zan_pos::pollDataText(buffer.data(), buffer.size());
     if (text.size() > buffer.size()) std::abort();
 
-    zan_pos::CardFields card;
-    card.TxnHist = "previous";
+    zan_pos::CardFields before;
+    before.TxnHist = "previous";
+    zan_pos::CardFields card = before;
     const zan_pos::PollDecode outcome = zan_pos::decodePollData(subCommand, text, card);
 
     // What the decoder promises, whatever the input.
-    if (outcome == zan_pos::PollDecode::Ignored && !(card == zan_pos::CardFields{.TxnHist = "previous"})) std::abort();
+    if (outcome == zan_pos::PollDecode::Ignored && !(card == before)) std::abort();
     if (outcome == zan_pos::PollDecode::Failed && !card.TxnHist.empty()) std::abort();
     if (outcome == zan_pos::PollDecode::Decoded && card.TxnHist != "previous" &&
         (card.TxnHist.rfind("{\"TxnHist\":[", 0) != 0 || card.TxnHist.size() < 14 ||

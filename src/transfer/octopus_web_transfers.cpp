@@ -18,6 +18,7 @@
 #include "platform/os/services.h"
 #include "reader/cls_octopus.h"
 #include "transfer/server_names.h"
+#include "transfer/web_listing.h"
 #include "transfer/web_request.h"
 
 namespace zan_pos {
@@ -37,16 +38,6 @@ struct PlainPassword {
 
 void logTransfer(std::string_view message) {
     mtdWriteLog(platform::services().clock->now(), logcat::kFileTransfer, message);
-}
-
-// The sequence number of a listing entry of `type` ("X.1-7" -> 7), -1 for
-// an entry of another form; an entry of the type without a number raises.
-std::int32_t entryNumber(std::string_view entry, std::string_view type) {
-    const auto parts = splitText(entry, '.');
-    if (parts.size() != 2 || parts[0] != type) return -1;
-    const auto pieces = splitText(parts[1], '-');
-    if (pieces.size() < 2) err::raise(err::kSubscriptOutOfRange, "listing entry without a sequence number");
-    return toSequenceNumber(pieces[1]);
 }
 
 // GETs `url` into `target` (mapped host path); true when it took its place.
@@ -73,24 +64,7 @@ bool latestWebFileName(const std::string& url, const std::string& user, const st
     });
     if (status != kStatusOK) return false;
 
-    const auto entries = splitText(listing, ',');
-    std::string bestName;
-    std::int32_t best = 0;
-    std::int32_t last = 0;
-    if (!entries.empty()) {
-        best = entryNumber(entries[0], type);
-        if (best != -1) bestName = std::string(entries[0]);
-    }
-    for (std::size_t i = 1; i < entries.size(); ++i) {
-        last = entryNumber(entries[i], type);
-        if (last > best) {
-            best = last;
-            bestName = std::string(entries[i]);
-        }
-    }
-    if (best == -1 && last == -1) return false;
-    fileName = bestName;
-    return true;
+    return newestListedFile(listing, type, fileName);
 }
 
 }  // namespace

@@ -24,9 +24,12 @@ std::int32_t toSequenceNumber(std::string_view text) {
         text.remove_prefix(1);
     }
     if (text.empty()) err::raise(err::kTypeMismatch, "no sequence number");
+    // A text that is no number at all is that, however many digits it
+    // starts with; only a number can be too large.
+    for (char c : text)
+        if (c < '0' || c > '9') err::raise(err::kTypeMismatch, "sequence number is not a whole number");
     std::int64_t value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9') err::raise(err::kTypeMismatch, "sequence number is not a whole number");
         value = value * 10 + (c - '0');
         if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) err::raise(err::kOverflow);
     }

@@ -87,6 +87,22 @@ TEST(PasswordCipher, EveryChangedOrMissingPartIsDetected) {
         EXPECT_EQ(PasswordCipher::decrypt(text, "pw"), std::nullopt) << text;
 }
 
+// A token has one spelling: base64 whose last character carries bits past
+// the end of the data (they must be zero) is another text for the same
+// bytes, and is refused like any other change.
+TEST(PasswordCipher, ATokenWithBitsPastItsDataIsRefused) {
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (const std::string text : {"", "x"}) {  // two and one padding characters
+        const std::string token = PasswordCipher::encrypt(text, "pw", kFast);
+        const std::size_t last = token.find_first_of('=') - 1;
+        ASSERT_NE(last, std::string::npos - 1) << "a padded token";
+        std::string respelled = token;
+        respelled[last] = alphabet[alphabet.find(token[last]) ^ 1];
+        EXPECT_EQ(PasswordCipher::decrypt(token, "pw"), text);
+        EXPECT_EQ(PasswordCipher::decrypt(respelled, "pw"), std::nullopt) << respelled;
+    }
+}
+
 TEST(PasswordCipher, ATokenAskingForTooMuchWorkIsRefusedUnread) {
     // Iteration count 0xFFFFFFFF: decrypting it would take hours; it must be
     // refused before any key derivation.

@@ -100,6 +100,8 @@ std::optional<Bytes> base64Decode(std::string_view text) {
         }
         const std::uint32_t n = (std::uint32_t(v[0]) << 18) | (std::uint32_t(v[1]) << 12) |
                                 (std::uint32_t(v[2]) << 6) | std::uint32_t(v[3]);
+        // Bits past the data would give the same bytes another spelling.
+        if ((padding == 1 && (n & 0xFF) != 0) || (padding == 2 && (n & 0xFFFF) != 0)) return std::nullopt;
         out.push_back(static_cast<unsigned char>(n >> 16));
         if (padding < 2) out.push_back(static_cast<unsigned char>(n >> 8));
         if (padding < 1) out.push_back(static_cast<unsigned char>(n));
@@ -294,6 +296,12 @@ DerivedKeyCache& derivedKeys() {
 }
 
 }  // namespace
+
+std::optional<std::uint32_t> PasswordCipher::iterationsOf(std::string_view token) {
+    const std::optional<OpenedToken> t = parseToken(token);
+    if (!t) return std::nullopt;
+    return t->iterations;
+}
 
 std::optional<std::string> PasswordCipher::decrypt(std::string_view token, std::string_view password) {
     const std::optional<OpenedToken> t = parseToken(token);

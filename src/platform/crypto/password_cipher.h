@@ -40,6 +40,10 @@ public:
     // malformed, truncated, tampered with or too costly.
     static std::optional<std::string> decrypt(std::string_view token, std::string_view password);
 
+    // The key-derivation work a well-formed token asks for (its iteration
+    // count); nullopt for a token decrypt() refuses unread.
+    static std::optional<std::uint32_t> iterationsOf(std::string_view token);
+
     // As decrypt(), but the derived key is kept in memory for the rest of
     // the process (never on disk), for tokens of the same salt under the
     // same password from the same source (the key file's path): the costly

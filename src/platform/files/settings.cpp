@@ -73,16 +73,26 @@ std::string unquote(std::string_view v) {
     return std::string(v);
 }
 
+// The bytes of the UTF-8 character starting at `at`; 1 for a byte that does
+// not start a complete one, which then counts as a character of its own, so
+// that a value of malformed text is bounded like any other.
+std::size_t characterBytes(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 1;
+    if (text.size() - at < length) return 1;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;
+    return length;
+}
+
 // The first `characters` characters of UTF-8 text; a character is never cut.
 void keepCharacters(std::string& text, std::size_t characters) {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
-        if (seen++ == characters) {
-            text.resize(i);
-            return;
-        }
-    }
+    std::size_t at = 0;
+    for (std::size_t seen = 0; seen < characters && at < text.size(); ++seen) at += characterBytes(text, at);
+    text.resize(at);
 }
 
 }  // namespace

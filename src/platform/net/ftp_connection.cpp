@@ -1,11 +1,10 @@
 #include "platform/net/ftp_connection.h"
 
-#include <cstdlib>
-#include <ctime>
 #include <exception>
 
 #include "frame/text.h"
 #include "platform/net/curl_easy.h"
+#include "platform/net/ftp_replies.h"
 
 namespace zan_pos::platform {
 
@@ -17,79 +16,6 @@ bool isRefusal(const std::string& reply) { return !reply.empty() && (reply[0] ==
 std::string trimLineEnd(std::string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     return std::string(line);
-}
-
-// "YYYYMMDDHHMMSS[.sss]" in UTC.
-std::optional<std::int64_t> parseModifyFact(std::string_view v) {
-    if (v.size() < 14) return std::nullopt;
-    for (int i = 0; i < 14; ++i)
-        if (v[i] < '0' || v[i] > '9') return std::nullopt;
-    auto num = [&](int at, int len) { return std::atoi(std::string(v.substr(at, len)).c_str()); };
-    std::tm tm{};
-    tm.tm_year = num(0, 4) - 1900;
-    tm.tm_mon = num(4, 2) - 1;
-    tm.tm_mday = num(6, 2);
-    tm.tm_hour = num(8, 2);
-    tm.tm_min = num(10, 2);
-    tm.tm_sec = num(12, 2);
-    return static_cast<std::int64_t>(timegm(&tm));
-}
-
-std::optional<std::int64_t> parseSize(std::string_view v) {
-    if (v.empty() || v.size() > 18) return std::nullopt;
-    std::int64_t n = 0;
-    for (char c : v) {
-        if (c < '0' || c > '9') return std::nullopt;
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
-// One line of a machine listing: "fact=value;fact=value; name".
-std::optional<FtpEntry> parseMachineLine(std::string_view line) {
-    const std::size_t space = line.find(' ');
-    if (space == std::string_view::npos) return std::nullopt;
-    FtpEntry entry;
-    entry.name = std::string(line.substr(space + 1));
-    bool dotEntry = false;
-    for (std::string_view fact : splitText(line.substr(0, space), ';')) {
-        const std::size_t eq = fact.find('=');
-        if (eq == std::string_view::npos) continue;
-        const std::string key = toLowerAscii(fact.substr(0, eq));
-        const std::string_view value = fact.substr(eq + 1);
-        if (key == "type") {
-            const std::string type = toLowerAscii(value);
-            entry.directory = type == "dir" || type == "cdir" || type == "pdir";
-            dotEntry = type == "cdir" || type == "pdir";
-        } else if (key == "size") {
-            entry.size = parseSize(value).value_or(0);
-        } else if (key == "modify") {
-            entry.modified = parseModifyFact(value);
-        }
-    }
-    if (dotEntry || entry.name.empty()) return std::nullopt;
-    return entry;
-}
-
-// One line of a classic Unix-style listing:
-// "drwxr-xr-x 2 owner group 4096 Dec 12 17:50 name". Time is not read.
-std::optional<FtpEntry> parseUnixLine(std::string_view line) {
-    std::size_t at = 0;
-    std::vector<std::string_view> fields;
-    while (fields.size() < 8) {
-        while (at < line.size() && line[at] == ' ') ++at;
-        const std::size_t start = at;
-        while (at < line.size() && line[at] != ' ') ++at;
-        if (start == at) return std::nullopt;
-        fields.push_back(line.substr(start, at - start));
-    }
-    if (at >= line.size()) return std::nullopt;
-    FtpEntry entry;
-    entry.name = std::string(line.substr(at + 1));
-    entry.directory = !fields[0].empty() && fields[0][0] == 'd';
-    entry.size = parseSize(fields[4]).value_or(0);
-    if (entry.name == "." || entry.name == "..") return std::nullopt;
-    return entry;
 }
 
 }  // namespace
@@ -243,23 +169,6 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
     return (*r->sink)(data, n) ? n : 0;
 }
 
-// The size a server announced for a download: the answer to SIZE ("213 N")
-// or the "(N bytes)" of the reply that opens the transfer.
-std::optional<std::int64_t> announcedSize(const std::vector<std::string>& replies) {
-    std::optional<std::int64_t> size;
-    for (const std::string& line : replies) {
-        if (line.rfind("213 ", 0) == 0) {
-            if (auto n = parseSize(trimBlanks(std::string_view(line).substr(4)))) size = n;
-        } else if (line.rfind("150", 0) == 0 || line.rfind("125", 0) == 0) {
-            const std::size_t open = line.rfind('(');
-            const std::size_t bytes = line.find(" bytes)", open == std::string::npos ? 0 : open);
-            if (open != std::string::npos && bytes != std::string::npos)
-                if (auto n = parseSize(std::string_view(line).substr(open + 1, bytes - open - 1))) size = n;
-        }
-    }
-    return size;
-}
-
 }  // namespace
 
 bool FtpConnection::perform(Request& request) {
@@ -374,26 +283,15 @@ bool FtpConnection::list(std::string_view folder, std::vector<FtpEntry>& entries
         if (!perform(classic)) return false;
         machine = false;
     }
-    for (std::string_view line : splitText(body, '\n')) {
-        const std::string text = trimLineEnd(line);
-        if (text.empty()) continue;
-        auto entry = machine ? parseMachineLine(text) : parseUnixLine(text);
-        if (entry) entries.push_back(std::move(*entry));
-    }
+    entries = parseFtpListing(body, machine);
     return true;
 }
 
 bool FtpConnection::fileFacts(std::string_view remote, FtpEntry& entry) {
     if (!impl_) return fail("Not connected");
     if (!command("MLST " + absolutePath(remote))) return false;
-    // "250-Listing ...", " facts; /path", "250 End".
-    for (const std::string& line : impl_->replyLines) {
-        if (line.empty() || line[0] != ' ') continue;
-        auto parsed = parseMachineLine(std::string_view(line).substr(1));
-        if (!parsed) continue;
-        const std::size_t slash = parsed->name.rfind('/');
-        if (slash != std::string::npos) parsed->name.erase(0, slash + 1);
-        entry = std::move(*parsed);
+    if (auto described = describedFile(impl_->replyLines)) {
+        entry = std::move(*described);
         return true;
     }
     return fail("The server did not describe the file");
@@ -466,13 +364,8 @@ bool FtpConnection::changeDirectory(std::string_view folder) {
     if (!impl_) return fail("Not connected");
     std::string target = absolutePath(folder);
     if (!command("CWD " + target)) return false;
-    // The server's own name for it ("250 "/pub" is the current directory").
-    const std::string& reply = impl_->lastReply;
-    const std::size_t open = reply.find('"');
-    const std::size_t close = open == std::string::npos ? open : reply.find('"', open + 1);
-    if (close != std::string::npos && reply[open + 1] == '/') target = reply.substr(open + 1, close - open - 1);
-    while (target.size() > 1 && target.back() == '/') target.pop_back();
-    impl_->currentDir = target;
+    // The server's own name for it.
+    impl_->currentDir = confirmedFolder(impl_->lastReply, std::move(target));
     return true;
 }
 

@@ -15,16 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/net/ftp_listing.h"
 #include "platform/net/transfer_limits.h"
 
 namespace zan_pos::platform {
-
-struct FtpEntry {
-    std::string name;
-    std::int64_t size = 0;
-    std::optional<std::int64_t> modified;  // seconds since 1970 (UTC) when the server tells
-    bool directory = false;
-};
 
 class FtpConnection {
 public:

@@ -40,7 +40,8 @@ TEST(Settings, ReadsWithTheProfileReaderRules) {
     test::TempDrive drive;
     drive.writeSettings(std::string(kIni) + "[QUOTED]\r\nVERSION=\" 2.11.0 \"\r\nUSEOCTOPUS=' Y '\r\n" +
                         "BLANK=\"   \"\r\nCHINESE21=" + kChinese21 + "\r\nCHINESE60=" + repeated(kChinese, 60) +
-                        "\r\nMIXED=" + repeated("a" + kChinese, 40) + "\r\n");
+                        "\r\nMIXED=" + repeated("a" + kChinese, 40) + "\r\nSTRAY=" + repeated("\x80", 60) +
+                        "\r\nBROKEN=\xE4\xB8" + repeated("a", 60) + "\r\n");
     struct Case {
         const char* section;
         const char* key;
@@ -61,6 +62,10 @@ TEST(Settings, ReadsWithTheProfileReaderRules) {
         {"QUOTED", "CHINESE21", kChinese21},          // 21 characters fit whole
         {"QUOTED", "CHINESE60", kChinese49},          // 49 characters, none cut in half
         {"QUOTED", "MIXED", kMixed49},
+        // Bytes that are not UTF-8 count one character each: a value of
+        // them is bounded like any other.
+        {"QUOTED", "STRAY", repeated("\x80", 49)},
+        {"QUOTED", "BROKEN", "\xE4\xB8" + repeated("a", 47)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(mtdReadIni("setting.ini", c.section, c.key, "", 50), c.expected) << c.section << "." << c.key;
