@@ -135,8 +135,8 @@ class Object:
         the call are in `last_args`."""
         out = ctypes.c_void_p()
         error = Error()
-        status = lib.zan_pos_call(self._live(), member.encode(), _json(list(args)), ctypes.byref(out),
-                                  ctypes.byref(error))
+        status = lib.zan_pos_call(self._live(), member.encode(), _json(list(args)) if args else None,
+                                  ctypes.byref(out), ctypes.byref(error))
         _raise_kept()
         _check(status, error)
         answer = json.loads(take_text(out))

@@ -48,11 +48,14 @@ function zanpos(args, env) {
 // `zanpos serve` on a free port: its address and token from its first lines.
 function serve(env) {
   const child = spawn(process.env.ZAN_POS_TEST_ZANPOS, ["serve", "--port", "0", "--dialog-timeout", "60"],
-    { env, stdio: ["ignore", "pipe", "inherit"] });
+    { env, stdio: ["ignore", "pipe", "pipe"] });
+  // Its log (each box it raised) is shown only when it fails to start.
+  let log = "";
+  child.stderr.on("data", (chunk) => (log += chunk));
   return new Promise((resolve, reject) => {
     let tokenFile = null;
-    const timer = setTimeout(() => reject(new Error("zanpos serve printed no address")), 30000);
-    child.on("exit", (code) => reject(new Error(`zanpos serve ended with ${code}`)));
+    const timer = setTimeout(() => reject(new Error(`zanpos serve printed no address: ${log}`)), 30000);
+    child.on("exit", (code) => reject(new Error(`zanpos serve ended with ${code}: ${log}`)));
     createInterface({ input: child.stdout }).on("line", (line) => {
       const kept = line.match(/^zanpos serve: token kept in (.+)$/);
       if (kept) tokenFile = kept[1];
