@@ -16,14 +16,16 @@ static int32_t answer_box(void* context, const char* box_json) {
     return ZAN_POS_ANSWER_OK;
 }
 
-/* Prints a call's answer, or its error, and gives both back. */
-static void show(const char* member, int32_t status, char* answer, zan_pos_error* error) {
-    if (status == 0)
+/* Calls `member` with `args_json` and prints its answer, or its error. */
+static void call_and_show(zan_pos_object* object, const char* member, const char* args_json) {
+    zan_pos_error error = {0};
+    char* answer = NULL;
+    if (zan_pos_call(object, member, args_json, &answer, &error) == 0)
         printf("%s: %s\n", member, answer);
     else
-        printf("%s: error %d: %s (%s)\n", member, error->number, error->description, error->source);
+        printf("%s: error %d: %s (%s)\n", member, error.number, error.description, error.source);
     zan_pos_free(answer);
-    zan_pos_error_clear(error);
+    zan_pos_error_clear(&error);
 }
 
 int main(void) {
@@ -37,20 +39,19 @@ int main(void) {
     }
     printf("library: %s\n", zan_pos_version());
 
-    char* answer = NULL;
-    /* A by-reference argument comes back in "args". */
-    show("mtdErrDesc", zan_pos_call(octopus, "mtdErrDesc", "[\"100048\"]", &answer, &error), answer, &error);
+    /* The answer holds every argument after the call ("args"). */
+    call_and_show(octopus, "mtdErrDesc", "[\"100048\"]");
     /* Not authorised yet: the terminal refuses and tells the operator. */
-    answer = NULL;
-    show("mtdInitComm", zan_pos_call(octopus, "mtdInitComm", NULL, &answer, &error), answer, &error);
+    call_and_show(octopus, "mtdInitComm", NULL);
 
-    zan_pos_set(octopus, "LangCode", "\"CHI\"", &error);
-    answer = NULL;
-    show("LangCode", zan_pos_get(octopus, "LangCode", &answer, &error), answer, &error);
+    char* value = NULL;
+    if (zan_pos_set(octopus, "LangCode", "\"CHI\"", &error) == 0 && zan_pos_get(octopus, "LangCode", &value, &error) == 0)
+        printf("LangCode: %s\n", value);
+    zan_pos_free(value);
+    zan_pos_error_clear(&error);
 
     /* A member that does not exist: automation error 438. */
-    answer = NULL;
-    show("mtdNoSuchMember", zan_pos_call(octopus, "mtdNoSuchMember", NULL, &answer, &error), answer, &error);
+    call_and_show(octopus, "mtdNoSuchMember", NULL);
 
     zan_pos_release(octopus);
     return 0;
