@@ -29,6 +29,11 @@ import threading
 
 from zan_pos._library import DIALOG_HANDLER, EVENT_HANDLER, Error, lib, take_text
 
+_c_void_p = ctypes.c_void_p
+_byref = ctypes.byref
+_loads = json.loads
+_zan_pos_call = lib.zan_pos_call
+
 __all__ = [
     "AutomationError", "Box", "Object", "create", "set_dialog_handler", "version",
     "OK", "CANCEL", "ABORT", "RETRY", "IGNORE", "YES", "NO",
@@ -70,14 +75,12 @@ _pending = threading.local()
 def _keep_exception():
     # The first one is what went wrong; the boxes after it in the same call
     # (answered cautiously) usually fail the same way.
-    if getattr(_pending, "error", None) is None:
-        _pending.error = sys.exc_info()[1]
+    _pending.__dict__.setdefault("error", sys.exc_info()[1])
 
 
 def _raise_kept():
-    error = getattr(_pending, "error", None)
+    error = _pending.__dict__.pop("error", None)
     if error is not None:
-        _pending.error = None
         raise error
 
 
@@ -133,13 +136,20 @@ class Object:
     def call(self, member, *args):
         """Calls `member` with `args`; answers its result. The arguments after
         the call are in `last_args`."""
-        out = ctypes.c_void_p()
+        return self._invoke(member.encode(), args)
+
+    def _invoke(self, member, args):
+        # The path of every call: kept short, it is most of what a call from
+        # Python costs beside the member itself.
+        out = _c_void_p()
         error = Error()
-        status = lib.zan_pos_call(self._live(), member.encode(), _json(list(args)) if args else None,
-                                  ctypes.byref(out), ctypes.byref(error))
-        _raise_kept()
-        _check(status, error)
-        answer = json.loads(take_text(out))
+        status = _zan_pos_call(self._handle or self._live(), member, _json(list(args)) if args else None,
+                               _byref(out), _byref(error))
+        if _pending.__dict__:
+            _raise_kept()
+        if status:
+            _check(status, error)
+        answer = _loads(take_text(out))
         object.__setattr__(self, "last_args", answer["args"])
         return answer["result"]
 
@@ -166,7 +176,10 @@ class Object:
         key = name.lower()
         if key in self._members.methods:
             by_ref = self._members.methods[key]
-            return lambda *args: self._call_method(name, by_ref, args)
+            encoded = name.encode()
+            if not any(by_ref):
+                return lambda *args: self._invoke(encoded, args)
+            return lambda *args: self._call_method(encoded, by_ref, args)
         if key in self._members.getters:
             return self.get(name)
         raise AttributeError(f"{self.prog_id} has no member {name}")
@@ -177,8 +190,8 @@ class Object:
         else:
             raise AttributeError(f"{self.prog_id} has no writable property {name}")
 
-    def _call_method(self, name, by_ref, args):
-        result = self.call(name, *args)
+    def _call_method(self, member, by_ref, args):
+        result = self._invoke(member, args)
         written = [self.last_args[i] for i in range(len(args)) if i < len(by_ref) and by_ref[i]]
         return (result, *written) if written else result
 

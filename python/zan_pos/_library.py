@@ -54,9 +54,12 @@ def _load():
 lib = _load()
 
 
+_string_at = ctypes.string_at
+_free = lib.zan_pos_free
+
+
 def take_text(pointer):
     """The text of a string the library handed out, which is given back."""
-    try:
-        return ctypes.string_at(pointer).decode("utf-8", errors="replace")
-    finally:
-        lib.zan_pos_free(pointer)
+    text = _string_at(pointer)
+    _free(pointer)
+    return text.decode("utf-8", errors="replace")
