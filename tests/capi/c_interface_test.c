@@ -19,6 +19,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+/* Fontconfig keeps its configuration and font patterns for the life of the
+ * process once text has been laid out; the leak checker is told so. */
+const char* __lsan_default_suppressions(void);
+const char* __lsan_default_suppressions(void) { return "leak:libfontconfig.so\n"; }
+
 static int passed, failed;
 static const char* current;
 

@@ -48,6 +48,12 @@ SCRATCH = _fence()
 atexit.register(shutil.rmtree, SCRATCH, True)
 
 
+def child_environment():
+    """This environment for the programs a test starts, without the
+    sanitizer runtimes a sanitizer build puts in front of python3."""
+    return {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
+
+
 class Drive:
     """Drive C of one test: the working folders, the reader's scenario, an
     access token. The component reads the drive variable at each use, so a
@@ -87,8 +93,9 @@ class Drive:
     def access_token(self):
         """A token that authorises the terminal, made by zanpos itself."""
         if self._token is None:
-            subprocess.run([ZANPOS, "token", "init"], check=True, capture_output=True)
-            out = subprocess.run([ZANPOS, "token", "access"], check=True, capture_output=True, text=True).stdout
+            subprocess.run([ZANPOS, "token", "init"], check=True, capture_output=True, env=child_environment())
+            out = subprocess.run([ZANPOS, "token", "access"], check=True, capture_output=True, text=True,
+                                 env=child_environment()).stdout
             self._token = out.splitlines()[0]
         return self._token
 
@@ -102,7 +109,7 @@ class FtpServer:
     def __init__(self, root, user, password):
         self.process = subprocess.Popen(
             ["/usr/bin/python3", os.path.join(FIXTURES, "servers", "ftp_server.py"), root, user, password],
-            stdout=subprocess.PIPE, text=True)
+            stdout=subprocess.PIPE, text=True, env=child_environment())
         line = self.process.stdout.readline()
         if not line.startswith("PORT "):
             self.stop()
@@ -116,4 +123,5 @@ class FtpServer:
 
 
 def pdf_text(path):
-    return subprocess.run(["pdftotext", "-layout", path, "-"], check=True, capture_output=True, text=True).stdout
+    return subprocess.run(["pdftotext", "-layout", path, "-"], check=True, capture_output=True, text=True,
+                          env=child_environment()).stdout
