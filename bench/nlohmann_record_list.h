@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/record_set.h"
+#include "platform/db/record_set.h"
 
 namespace zan_pos::bench {
 

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "frame/registry.h"
-#include "platform/dialogs.h"
-#include "platform/password_cipher.h"
-#include "platform/services.h"
+#include "platform/os/dialogs.h"
+#include "platform/crypto/password_cipher.h"
+#include "platform/os/services.h"
 
 namespace {
 

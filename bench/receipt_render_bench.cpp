@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "frame/registry.h"
-#include "platform/document_renderer.h"
-#include "platform/escpos.h"
-#include "platform/recording_spooler.h"
-#include "platform/services.h"
+#include "platform/print/document_renderer.h"
+#include "platform/print/escpos.h"
+#include "platform/print/recording_spooler.h"
+#include "platform/os/services.h"
 
 namespace {
 

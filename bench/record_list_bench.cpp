@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "json/cls_json.h"
-#include "platform/record_set.h"
+#include "platform/db/record_set.h"
 
 #include "nlohmann_record_list.h"
 

@@ -18,7 +18,7 @@
 
 #include "frame/registry.h"
 #include "json/cls_json.h"
-#include "platform/database.h"
+#include "platform/db/database.h"
 
 #include "nlohmann_record_list.h"
 

@@ -26,7 +26,7 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/src/frame/registry.h
   ${PROJECT_SOURCE_DIR}/src/frame/variant.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zan_pos/frame)
-install(FILES ${PROJECT_SOURCE_DIR}/src/platform/dialogs.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zan_pos/platform)
+install(FILES ${PROJECT_SOURCE_DIR}/src/platform/os/dialogs.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zan_pos/platform/os)
 
 # pkg-config
 file(RELATIVE_PATH ZAN_POS_PC_UP /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)

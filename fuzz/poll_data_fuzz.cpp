@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dov_abi.h"
+#include "platform/os/dov_abi.h"
 #include "reader/poll_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -20,7 +20,7 @@
 #include "frame/object.h"
 #include "frame/registry.h"
 #include "frame/variant.h"
-#include "platform/dialogs.h"
+#include "platform/os/dialogs.h"
 
 namespace zan_pos {
 

@@ -20,8 +20,8 @@
 #include "bridge/page_dialogs.h"
 #include "bridge/page_socket.h"
 #include "bridge/request_json.h"
-#include "platform/password_cipher.h"
-#include "platform/services.h"
+#include "platform/crypto/password_cipher.h"
+#include "platform/os/services.h"
 
 namespace zan_pos::bridge {
 

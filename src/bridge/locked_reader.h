@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/reader_library.h"
+#include "platform/os/reader_library.h"
 
 namespace zan_pos::bridge {
 

@@ -8,7 +8,7 @@
 #include "frame/registry.h"
 #include "host/call_by_name.h"
 #include "host/json_output.h"
-#include "platform/password_cipher.h"
+#include "platform/crypto/password_cipher.h"
 
 namespace zan_pos::bridge {
 

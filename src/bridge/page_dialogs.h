@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "bridge/session.h"
-#include "platform/dialogs.h"
+#include "platform/os/dialogs.h"
 
 namespace zan_pos::bridge {
 

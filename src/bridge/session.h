@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialogs.h"
+#include "platform/os/dialogs.h"
 
 namespace zan_pos::bridge {
 

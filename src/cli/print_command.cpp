@@ -20,8 +20,8 @@
 #include "cli/commands.h"
 #include "frame/automation_error.h"
 #include "frame/registry.h"
-#include "frame/mdl_central.h"
-#include "platform/services.h"
+#include "central/mdl_central.h"
+#include "platform/os/services.h"
 
 // Fontconfig keeps its configuration and font patterns for the life of the
 // process once a receipt has been laid out; the leak checker is told so.

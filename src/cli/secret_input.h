@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/password_cipher.h"
+#include "platform/crypto/password_cipher.h"
 
 namespace zan_pos::cli {
 

@@ -28,9 +28,9 @@
 #include "bridge/bridge.h"
 #include "cli/commands.h"
 #include "cli/serve_files.h"
-#include "platform/atomic_file.h"
-#include "platform/paths.h"
-#include "platform/settings.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/paths.h"
+#include "platform/files/settings.h"
 
 namespace fs = std::filesystem;
 

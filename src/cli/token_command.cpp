@@ -25,9 +25,9 @@
 
 #include "cli/commands.h"
 #include "cli/secret_input.h"
-#include "platform/password_cipher.h"
-#include "platform/paths.h"
-#include "platform/settings.h"
+#include "platform/crypto/password_cipher.h"
+#include "platform/files/paths.h"
+#include "platform/files/settings.h"
 
 namespace fs = std::filesystem;
 

@@ -29,8 +29,8 @@
 #include "frame/automation_error.h"
 #include "frame/registry.h"
 #include "frame/text.h"
-#include "platform/ftp_connection.h"
-#include "platform/password_cipher.h"
+#include "platform/net/ftp_connection.h"
+#include "platform/crypto/password_cipher.h"
 #include "transfer/transfer_settings.h"
 
 namespace zan_pos::cli {

@@ -1,14 +1,10 @@
 #include "frame/diagnostics.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "frame/automation_error.h"
-#include "frame/date.h"
 #include "frame/object.h"
-#include "frame/working_folders.h"
-#include "platform/atomic_file.h"
-#include "platform/paths.h"
-#include "platform/services.h"
 
 namespace zan_pos::diagnostics {
 
@@ -20,6 +16,7 @@ thread_local CallScope* innermost = nullptr;
 thread_local std::vector<const CallScope*> running;
 
 std::mutex observerLock;
+std::atomic<Recorder> recorder{nullptr};
 Observer& observer() {
     static Observer o;
     return o;
@@ -75,23 +72,6 @@ TrappedFailure describeCurrent(std::source_location where) {
 
 }  // namespace
 
-std::string fileNameFor(std::string_view yearMonthDay) {
-    std::string d(yearMonthDay);
-    if (d.size() == 8) d = d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2);
-    return "zanpos-diagnostics-" + d + ".log";
-}
-
-std::string lineOf(const TrappedFailure& f, std::string_view time) {
-    std::string line(time);
-    line += "\t" + f.member + "\t";
-    line += f.number ? "error " + std::to_string(*f.number) : std::string("failure");
-    line += "\t" + f.description;
-    // One failure, one line, whatever the description holds.
-    for (char& c : line)
-        if (c == '\r' || c == '\n') c = ' ';
-    return line;
-}
-
 void reportTrapped(std::source_location where) noexcept {
     try {
         const TrappedFailure failure = describeCurrent(where);
@@ -99,19 +79,19 @@ void reportTrapped(std::source_location where) noexcept {
             std::lock_guard lock(observerLock);
             if (observer()) observer()(failure);
         }
-        const Date now = platform::services().clock->now();
-        const std::string file =
-            platform::Paths::join(folders::kActivityLogFolder, fileNameFor(formatYearMonthDay(now)));
-        platform::appendToFile(platform::Paths::toHost(file), lineOf(failure, formatDateTime(now)) + "\n");
+        if (const Recorder record = recorder.load()) record(failure);
     } catch (...) {
-        // A missing log folder is itself one of the failures reported; the
-        // observer has already seen it.
+        // Describing the failure ran out of memory: nothing more can be said.
     }
 }
 
 void setObserver(Observer o) {
     std::lock_guard lock(observerLock);
     observer() = std::move(o);
+}
+
+void setRecorder(Recorder r) noexcept {
+    recorder.store(r);
 }
 
 CallScope::CallScope(const ClassInfo& c, const MemberInfo& m, const std::vector<Variant>& a) noexcept

@@ -1,10 +1,10 @@
 #pragma once
 
 // Trapped failures are not silent: each failure a member turns into its
-// failure value is recorded with the member, the error number and the
-// description (secret arguments masked) in a daily diagnostics log beside
-// the activity logs, and handed to the host's observer (zanpos call prints
-// it as a warning).
+// failure value is described with the member, the error number and the
+// description (secret arguments masked), handed to the host's observer
+// (zanpos call prints it as a warning) and to the recorder the component
+// installs (the daily diagnostics log beside the activity logs).
 
 #include <cstdint>
 #include <exception>
@@ -30,19 +30,17 @@ struct TrappedFailure {
     std::string description;            // secrets already masked
 };
 
-// The diagnostics log of a day: "zanpos-diagnostics-YYYY-MM-DD.log" in the
-// activity-log folder, so it is never taken for an API_ or NET_ log.
-std::string fileNameFor(std::string_view yearMonthDay);
-
-// The line written for one failure (without its line end).
-std::string lineOf(const TrappedFailure& failure, std::string_view time);
-
 // Records the failure being handled (call inside a catch block). Never throws.
 void reportTrapped(std::source_location where) noexcept;
 
 // The host's own view of trapped failures; an empty function removes it.
 using Observer = std::function<void(const TrappedFailure&)>;
 void setObserver(Observer observer);
+
+// Where failures are kept after the observer has seen them; set once when
+// the library loads. A recorder must not throw.
+using Recorder = void (*)(const TrappedFailure&) noexcept;
+void setRecorder(Recorder recorder) noexcept;
 
 // While alive, names the member a late-bound call is running, so that a
 // failure trapped inside it is reported under that name with the values of

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/dialogs.h"
+#include "platform/os/dialogs.h"
 
 namespace zan_pos::host {
 

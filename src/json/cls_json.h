@@ -7,7 +7,7 @@
 
 #include "frame/object.h"
 #include "json/json_document.h"
-#include "platform/record_set.h"
+#include "platform/db/record_set.h"
 
 namespace zan_pos {
 

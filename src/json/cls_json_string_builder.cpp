@@ -9,7 +9,7 @@
 #include "frame/class_builder.h"
 #include "frame/registry.h"
 #include "json/utf16_text.h"
-#include "platform/case_folding.h"
+#include "platform/text/case_folding.h"
 
 namespace zan_pos {
 

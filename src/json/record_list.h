@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "json/out_buffer.h"
-#include "platform/record_set.h"
+#include "platform/db/record_set.h"
 
 namespace zan_pos::json {
 

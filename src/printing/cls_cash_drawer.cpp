@@ -7,9 +7,9 @@
 
 #include "frame/automation_error.h"
 #include "frame/class_builder.h"
-#include "frame/mdl_central.h"
+#include "central/mdl_central.h"
 #include "frame/registry.h"
-#include "platform/services.h"
+#include "platform/os/services.h"
 
 namespace zan_pos {
 

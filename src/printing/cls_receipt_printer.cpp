@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "frame/class_builder.h"
-#include "frame/mdl_central.h"
+#include "central/mdl_central.h"
 #include "frame/registry.h"
-#include "platform/spooler.h"
+#include "platform/print/spooler.h"
 #include "printing/json_section.h"
 #include "printing/receipt_texts.h"
 

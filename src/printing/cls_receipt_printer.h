@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "frame/object.h"
-#include "platform/print_surface.h"
+#include "platform/print/print_surface.h"
 
 namespace zan_pos {
 

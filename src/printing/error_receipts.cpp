@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "frame/mdl_central.h"
+#include "central/mdl_central.h"
 #include "frame/variant.h"
 #include "printing/cls_receipt_printer.h"
 #include "printing/json_section.h"

@@ -14,7 +14,7 @@
 
 #include "frame/date.h"
 #include "frame/object.h"
-#include "platform/dov_abi.h"
+#include "platform/os/dov_abi.h"
 #include "reader/notices.h"
 #include "reader/poll_data.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "platform/services.h"
+#include "platform/os/services.h"
 
 namespace zan_pos {
 

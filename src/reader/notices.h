@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/dialogs.h"
+#include "platform/os/dialogs.h"
 
 namespace zan_pos {
 

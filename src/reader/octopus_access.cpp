@@ -2,7 +2,7 @@
 // unlocks the reader operations of one instance.
 
 #include "frame/trap.h"
-#include "platform/password_cipher.h"
+#include "platform/crypto/password_cipher.h"
 #include "reader/cls_octopus.h"
 
 namespace zan_pos {

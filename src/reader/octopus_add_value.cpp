@@ -2,7 +2,7 @@
 
 #include "frame/automation_error.h"
 #include "frame/trap.h"
-#include "platform/services.h"
+#include "platform/os/services.h"
 #include "reader/cls_octopus.h"
 #include "reader/payment_kind.h"
 #include "reader/transaction_block.h"

@@ -3,13 +3,13 @@
 
 #include <filesystem>
 
-#include "frame/log_categories.h"
-#include "frame/mdl_central.h"
+#include "central/log_categories.h"
+#include "central/mdl_central.h"
 #include "frame/trap.h"
 #include "frame/version.h"
-#include "frame/working_folders.h"
-#include "platform/services.h"
-#include "platform/settings.h"
+#include "central/working_folders.h"
+#include "platform/os/services.h"
+#include "platform/files/settings.h"
 #include "reader/cls_octopus.h"
 #include "reader/result_text.h"
 

@@ -1,7 +1,7 @@
 // A sale charged to the card presented.
 
 #include "frame/trap.h"
-#include "platform/services.h"
+#include "platform/os/services.h"
 #include "reader/cls_octopus.h"
 #include "reader/payment_kind.h"
 #include "reader/transaction_block.h"

@@ -1,11 +1,11 @@
 // The reader's customer display, the identifier write and the reconnect
 // after a communication error.
 
-#include "frame/log_categories.h"
-#include "frame/mdl_central.h"
-#include "frame/result_codes.h"
+#include "central/log_categories.h"
+#include "central/mdl_central.h"
+#include "central/result_codes.h"
 #include "frame/trap.h"
-#include "platform/services.h"
+#include "platform/os/services.h"
 #include "reader/cls_octopus.h"
 #include "reader/result_text.h"
 

@@ -6,7 +6,7 @@
 
 #include "frame/trap.h"
 #include "frame/variant.h"
-#include "platform/services.h"
+#include "platform/os/services.h"
 #include "reader/cls_octopus.h"
 
 namespace zan_pos {

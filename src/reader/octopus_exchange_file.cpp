@@ -6,15 +6,15 @@
 #include <sys/stat.h>
 
 #include "frame/automation_error.h"
-#include "frame/log_categories.h"
-#include "frame/mdl_central.h"
+#include "central/log_categories.h"
+#include "central/mdl_central.h"
 #include "frame/text.h"
-#include "frame/transfer_messages.h"
+#include "central/transfer_messages.h"
 #include "frame/trap.h"
-#include "frame/working_folders.h"
-#include "platform/http_request.h"
-#include "platform/paths.h"
-#include "platform/services.h"
+#include "central/working_folders.h"
+#include "platform/net/http_request.h"
+#include "platform/files/paths.h"
+#include "platform/os/services.h"
 #include "reader/cls_octopus.h"
 
 namespace zan_pos {

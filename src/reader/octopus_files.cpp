@@ -9,12 +9,12 @@
 #include <system_error>
 
 #include "frame/automation_error.h"
-#include "frame/mdl_central.h"
+#include "central/mdl_central.h"
 #include "frame/text.h"
 #include "frame/trap.h"
-#include "frame/working_folders.h"
-#include "platform/paths.h"
-#include "platform/settings.h"
+#include "central/working_folders.h"
+#include "platform/files/paths.h"
+#include "platform/files/settings.h"
 #include "reader/cls_octopus.h"
 
 namespace fs = std::filesystem;

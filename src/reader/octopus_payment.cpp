@@ -2,11 +2,11 @@
 // library call, let the operator retry, hand an incomplete transaction to
 // the recovery, and record the payment that went through.
 
-#include "frame/mdl_central.h"
-#include "frame/result_codes.h"
+#include "central/mdl_central.h"
+#include "central/result_codes.h"
 #include "frame/trap.h"
-#include "platform/dialogs.h"
-#include "platform/services.h"
+#include "platform/os/dialogs.h"
+#include "platform/os/services.h"
 #include "reader/cls_octopus.h"
 #include "reader/payment_kind.h"
 #include "reader/result_text.h"

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <array>
 
-#include "frame/log_categories.h"
-#include "frame/mdl_central.h"
-#include "frame/result_codes.h"
+#include "central/log_categories.h"
+#include "central/mdl_central.h"
+#include "central/result_codes.h"
 #include "frame/trap.h"
-#include "platform/dialogs.h"
-#include "platform/services.h"
+#include "platform/os/dialogs.h"
+#include "platform/os/services.h"
 #include "reader/cls_octopus.h"
 #include "reader/poll_arguments.h"
 #include "reader/result_text.h"

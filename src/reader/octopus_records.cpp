@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "frame/automation_error.h"
-#include "frame/mdl_central.h"
+#include "central/mdl_central.h"
 #include "frame/trap.h"
-#include "platform/services.h"
+#include "platform/os/services.h"
 #include "reader/cls_octopus.h"
 
 namespace zan_pos {

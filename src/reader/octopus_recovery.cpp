@@ -7,13 +7,13 @@
 #include <limits>
 
 #include "frame/automation_error.h"
-#include "frame/log_categories.h"
-#include "frame/mdl_central.h"
+#include "central/log_categories.h"
+#include "central/mdl_central.h"
 #include "frame/registry.h"
 #include "frame/text.h"
 #include "frame/trap.h"
-#include "platform/dialogs.h"
-#include "platform/services.h"
+#include "platform/os/dialogs.h"
+#include "platform/os/services.h"
 #include "reader/cls_octopus.h"
 #include "reader/poll_arguments.h"
 #include "reader/result_text.h"

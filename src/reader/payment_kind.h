@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "frame/log_categories.h"
+#include "central/log_categories.h"
 
 namespace zan_pos {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dov_abi.h"
+#include "platform/os/dov_abi.h"
 
 namespace zan_pos {
 

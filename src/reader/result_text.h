@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "frame/mdl_central.h"
-#include "frame/result_codes.h"
-#include "platform/dialogs.h"
+#include "central/mdl_central.h"
+#include "central/result_codes.h"
+#include "platform/os/dialogs.h"
 
 namespace zan_pos {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "frame/date.h"
-#include "platform/services.h"
+#include "platform/os/services.h"
 
 namespace zan_pos {
 

@@ -1,7 +1,7 @@
 #include "reader/transaction_block.h"
 
 #include "frame/automation_error.h"
-#include "frame/mdl_central.h"
+#include "central/mdl_central.h"
 #include "frame/text.h"
 
 namespace zan_pos {

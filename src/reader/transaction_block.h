@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/dov_abi.h"
+#include "platform/os/dov_abi.h"
 
 namespace zan_pos {
 

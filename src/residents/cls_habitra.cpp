@@ -4,14 +4,14 @@
 #include <sys/stat.h>
 
 #include "frame/class_builder.h"
-#include "frame/mdl_central.h"
+#include "central/mdl_central.h"
 #include "frame/registry.h"
 #include "frame/text.h"
 #include "frame/trap.h"
-#include "platform/atomic_file.h"
-#include "platform/database.h"
-#include "platform/password_cipher.h"
-#include "platform/paths.h"
+#include "platform/files/atomic_file.h"
+#include "platform/db/database.h"
+#include "platform/crypto/password_cipher.h"
+#include "platform/files/paths.h"
 #include "residents/habitra_settings.h"
 
 namespace zan_pos {

@@ -5,7 +5,7 @@
 
 #include "frame/object.h"
 #include "frame/variant.h"
-#include "platform/record_set.h"
+#include "platform/db/record_set.h"
 
 namespace zan_pos {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "frame/mdl_central.h"
+#include "central/mdl_central.h"
 #include "frame/text.h"
 
 namespace zan_pos::habitra {

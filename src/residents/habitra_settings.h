@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/database.h"
+#include "platform/db/database.h"
 
 namespace zan_pos::habitra {
 

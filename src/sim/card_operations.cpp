@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/dov_abi.h"
+#include "platform/os/dov_abi.h"
 #include "sim/sim_clock.h"
 #include "sim/sim_codes.h"
 

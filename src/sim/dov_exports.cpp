@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "platform/dov_abi.h"
+#include "platform/os/dov_abi.h"
 #include "sim/card_operations.h"
 #include "sim/exchange_file.h"
 #include "sim/session.h"

@@ -11,10 +11,10 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "frame/working_folders.h"
-#include "platform/dov_abi.h"
-#include "platform/paths.h"
-#include "platform/settings.h"
+#include "central/working_folders.h"
+#include "platform/os/dov_abi.h"
+#include "platform/files/paths.h"
+#include "platform/files/settings.h"
 #include "sim/sim_clock.h"
 #include "sim/sim_codes.h"
 

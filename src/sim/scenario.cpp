@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "frame/text.h"
-#include "platform/settings.h"
+#include "platform/files/settings.h"
 #include "sim/sim_text.h"
 
 namespace zan_pos::sim {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "frame/result_codes.h"
+#include "central/result_codes.h"
 
 namespace zan_pos::sim {
 

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 
 namespace zan_pos::sim {
 

@@ -9,9 +9,9 @@
 #include "frame/class_builder.h"
 #include "frame/registry.h"
 #include "frame/text.h"
-#include "platform/ftp_connection.h"
-#include "platform/paths.h"
-#include "platform/pending_file.h"
+#include "platform/net/ftp_connection.h"
+#include "platform/files/paths.h"
+#include "platform/files/pending_file.h"
 #include "transfer/server_names.h"
 #include "transfer/transfer_settings.h"
 

@@ -2,14 +2,14 @@
 // through the registry and releases it (closing the connection) before it
 // returns. Not gated by the access authorisation.
 
-#include "frame/log_categories.h"
-#include "frame/mdl_central.h"
+#include "central/log_categories.h"
+#include "central/mdl_central.h"
 #include "frame/registry.h"
-#include "frame/transfer_messages.h"
+#include "central/transfer_messages.h"
 #include "frame/trap.h"
-#include "frame/working_folders.h"
-#include "platform/password_cipher.h"
-#include "platform/services.h"
+#include "central/working_folders.h"
+#include "platform/crypto/password_cipher.h"
+#include "platform/os/services.h"
 #include "reader/cls_octopus.h"
 #include "transfer/ftp_transfer_types.h"
 #include "transfer/server_names.h"

@@ -11,12 +11,12 @@
 #include <system_error>
 
 #include "frame/automation_error.h"
-#include "frame/housekeeping_folder.h"
-#include "frame/mdl_central.h"
+#include "central/housekeeping_folder.h"
+#include "central/mdl_central.h"
 #include "frame/text.h"
-#include "frame/working_folders.h"
-#include "platform/paths.h"
-#include "platform/services.h"
+#include "central/working_folders.h"
+#include "platform/files/paths.h"
+#include "platform/os/services.h"
 #include "reader/cls_octopus.h"
 
 namespace zan_pos {

@@ -2,10 +2,10 @@
 
 #include <charconv>
 
-#include "frame/mdl_central.h"
+#include "central/mdl_central.h"
 #include "frame/text.h"
-#include "platform/paths.h"
-#include "platform/settings.h"
+#include "platform/files/paths.h"
+#include "platform/files/settings.h"
 
 namespace zan_pos {
 

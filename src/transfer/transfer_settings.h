@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/transfer_limits.h"
+#include "platform/net/transfer_limits.h"
 
 namespace zan_pos {
 

@@ -1,9 +1,9 @@
 #include "transfer/web_request.h"
 
 #include "frame/automation_error.h"
-#include "frame/mdl_central.h"
+#include "central/mdl_central.h"
 #include "frame/text.h"
-#include "frame/working_folders.h"
+#include "central/working_folders.h"
 #include "transfer/transfer_settings.h"
 
 namespace zan_pos {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/http_request.h"
+#include "platform/net/http_request.h"
 
 namespace zan_pos {
 

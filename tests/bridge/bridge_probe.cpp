@@ -2,7 +2,7 @@
 
 #include "frame/class_builder.h"
 #include "frame/registry.h"
-#include "platform/services.h"
+#include "platform/os/services.h"
 
 namespace zan_pos::test {
 

@@ -16,7 +16,7 @@
 #include "frame/registry.h"
 #include "frame/version.h"
 #include "host/json_arguments.h"
-#include "platform/services.h"
+#include "platform/os/services.h"
 
 namespace zan_pos {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/date.h"
-#include "frame/mdl_central.h"
+#include "central/mdl_central.h"
 #include "frame/variant.h"
 #include "support/test_environment.h"
 

@@ -3,7 +3,7 @@
 
 #include "json/json_messages.h"
 #include "json_test_support.h"
-#include "platform/record_set.h"
+#include "platform/db/record_set.h"
 
 namespace zan_pos {
 namespace {

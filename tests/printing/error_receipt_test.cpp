@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/mdl_central.h"
+#include "central/mdl_central.h"
 #include "printing/receipt_fixture.h"
 
 namespace zan_pos::test {

@@ -13,8 +13,8 @@
 
 #include "frame/automation_error.h"
 #include "frame/registry.h"
-#include "platform/spooler.h"
-#include "platform/system_spooler.h"
+#include "platform/print/spooler.h"
+#include "platform/print/system_spooler.h"
 #include "printing/escpos_decoder.h"
 #include "printing/printing_support.h"
 #include "printing/receipt_examples.h"

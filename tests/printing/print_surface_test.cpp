@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/print_surface.h"
+#include "platform/print/print_surface.h"
 #include "printing/receipt_fixture.h"
 
 namespace zan_pos::test {

@@ -6,9 +6,9 @@
 
 #include <fstream>
 
-#include "platform/document_renderer.h"
-#include "platform/glyph_check.h"
-#include "platform/spooler.h"
+#include "platform/print/document_renderer.h"
+#include "platform/print/glyph_check.h"
+#include "platform/print/spooler.h"
 #include "printing/escpos_decoder.h"
 #include "printing/printing_support.h"
 #include "support/run_zanpos.h"

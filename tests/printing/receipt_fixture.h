@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "frame/registry.h"
-#include "platform/recording_spooler.h"
-#include "platform/services.h"
+#include "platform/print/recording_spooler.h"
+#include "platform/os/services.h"
 #include "printing/receipt_examples.h"
 #include "support/test_environment.h"
 

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/password_cipher.h"
-#include "platform/settings.h"
+#include "platform/crypto/password_cipher.h"
+#include "platform/files/settings.h"
 #include "reader/octopus_fixture.h"
 
 namespace zan_pos {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "frame/registry.h"
-#include "platform/password_cipher.h"
+#include "platform/crypto/password_cipher.h"
 #include "reader/cls_octopus.h"
 #include "support/test_environment.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialogs.h"
+#include "platform/os/dialogs.h"
 #include "reader/octopus_fixture.h"
 
 namespace zan_pos {

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "frame/automation_error.h"
-#include "frame/mdl_central.h"
+#include "central/mdl_central.h"
 #include "frame/registry.h"
 #include "support/test_environment.h"
 

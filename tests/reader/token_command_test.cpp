@@ -9,8 +9,8 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "platform/password_cipher.h"
-#include "platform/settings.h"
+#include "platform/crypto/password_cipher.h"
+#include "platform/files/settings.h"
 #include "frame/text.h"
 #include "reader/octopus_fixture.h"
 #include "support/run_zanpos.h"

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/database.h"
+#include "platform/db/database.h"
 #include "support/test_environment.h"
 
 namespace zan_pos {

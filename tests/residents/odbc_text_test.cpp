@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/database.h"
-#include "platform/odbc_text.h"
+#include "platform/db/database.h"
+#include "platform/db/odbc_text.h"
 
 namespace zan_pos::platform {
 namespace {

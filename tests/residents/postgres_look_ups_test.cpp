@@ -13,7 +13,7 @@
 #include <string>
 
 #include "frame/registry.h"
-#include "platform/database.h"
+#include "platform/db/database.h"
 #include "residents/postgres_server.h"
 #include "residents/residents_fixture.h"
 

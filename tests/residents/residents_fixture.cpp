@@ -11,7 +11,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/password_cipher.h"
+#include "platform/crypto/password_cipher.h"
 
 extern char** environ;
 

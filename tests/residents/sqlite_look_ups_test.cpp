@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 #include "frame/registry.h"
-#include "platform/database.h"
+#include "platform/db/database.h"
 #include "residents/residents_fixture.h"
 #include "support/run_zanpos.h"
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dov_abi.h"
-#include "platform/reader_library.h"
+#include "platform/os/dov_abi.h"
+#include "platform/os/reader_library.h"
 #include "support/scoped_env.h"
 #include "support/temp_drive.h"
 

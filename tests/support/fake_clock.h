@@ -1,7 +1,7 @@
 #pragma once
 
 #include "frame/date.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 
 namespace zan_pos::test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/reader_library.h"
+#include "platform/os/reader_library.h"
 
 namespace zan_pos::test {
 

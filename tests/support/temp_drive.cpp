@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "frame/date.h"
-#include "platform/services.h"
+#include "platform/os/services.h"
 
 namespace fs = std::filesystem;
 

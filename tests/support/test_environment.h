@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/services.h"
+#include "platform/os/services.h"
 #include "support/fake_clock.h"
 #include "support/scripted_reader.h"
 #include "support/temp_drive.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "frame/automation_error.h"
-#include "frame/housekeeping_folder.h"
+#include "central/housekeeping_folder.h"
 #include "reader/octopus_fixture.h"
 #include "support/run_zanpos.h"
 #include "transfer/servers.h"

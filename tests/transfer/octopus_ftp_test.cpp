@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "platform/pending_file.h"
+#include "platform/files/pending_file.h"
 
 #include "reader/octopus_fixture.h"
 #include "transfer/servers.h"
