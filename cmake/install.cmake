@@ -15,8 +15,10 @@ install(TARGETS zan_pos EXPORT ZanPosTargets
 install(TARGETS dov_sim LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS zanpos RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The host headers: the one a host includes, and the frame headers it pulls in.
-install(FILES ${PROJECT_SOURCE_DIR}/include/zan_pos/zan_pos.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zan_pos)
+# The host headers: the C interface (zan_pos.h), the C++ one (zan_pos.hpp) and
+# the frame headers the C++ one pulls in.
+install(FILES ${PROJECT_SOURCE_DIR}/include/zan_pos/zan_pos.h ${PROJECT_SOURCE_DIR}/include/zan_pos/zan_pos.hpp
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zan_pos)
 install(FILES
   ${PROJECT_SOURCE_DIR}/src/frame/automation_error.h
   ${PROJECT_SOURCE_DIR}/src/frame/date.h
@@ -40,8 +42,27 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/ZanPosConfigVersion.cmake C
 install(FILES ${CMAKE_BINARY_DIR}/ZanPosConfig.cmake ${CMAKE_BINARY_DIR}/ZanPosConfigVersion.cmake
   DESTINATION ${ZAN_POS_CMAKE_DIR})
 
+# The Python package, where Debian's python3 looks: lib/python3/dist-packages
+# under /usr (the .deb), lib/python3.N/dist-packages under another prefix
+# such as /usr/local. The prefix is only known when installing.
+find_program(ZAN_POS_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+execute_process(COMMAND ${ZAN_POS_PYTHON3} -c "import sys; print('%d.%d' % sys.version_info[:2])"
+  OUTPUT_VARIABLE ZAN_POS_PYTHON_VERSION OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(zan_pos_python_dir \"\${CMAKE_INSTALL_PREFIX}/lib/python3/dist-packages\")
+  else()
+    set(zan_pos_python_dir \"\${CMAKE_INSTALL_PREFIX}/lib/python${ZAN_POS_PYTHON_VERSION}/dist-packages\")
+  endif()
+  file(INSTALL \"${PROJECT_SOURCE_DIR}/python/zan_pos\" DESTINATION \"\${zan_pos_python_dir}\"
+       FILES_MATCHING PATTERN \"*.py\")
+")
+
 # The counter page and its client, for a web front end served elsewhere.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/bridge/www/ DESTINATION ${ZAN_POS_DATA_DIR}/www)
+install(FILES ${ZAN_POS_CLIENT_SCRIPT} DESTINATION ${ZAN_POS_DATA_DIR}/www)
+# The client as a module with its type declarations, for a bundler or Node.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/js/zan-pos-client DESTINATION ${ZAN_POS_DATA_DIR}/js)
 
 # The man page and the bash completion, written by zanpos itself from the
 # declarations of its commands.
@@ -78,5 +99,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Fonts for English and Traditional Chinese receipts; the CUPS client tools.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-wqy-microhei, cups-client")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "zenity, cups, odbc-postgresql, tdsodbc")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "zenity, cups, odbc-postgresql, tdsodbc, python3")
 include(CPack)

@@ -7,7 +7,7 @@
 // The FTP password, when a server is given, is the first line of standard
 // input.
 
-#include <zan_pos/zan_pos.h>
+#include <zan_pos/zan_pos.hpp>
 
 #include <cstdio>
 #include <fstream>

@@ -1,32 +1,151 @@
-#pragma once
+/*
+ * The C interface of libzan_pos, for programs in any language that can call
+ * C (Python's ctypes, a C program, ...). A C++ host may use zan_pos.hpp.
+ *
+ *   zan_pos_object* octopus = NULL;
+ *   zan_pos_error error = {0};
+ *   if (zan_pos_create("ZAN_POS.clsOctopus", &octopus, &error) != 0) { ... error.description ... }
+ *   char* answer = NULL;
+ *   zan_pos_call(octopus, "mtdErrDesc", "[\"100048\"]", &answer, &error);
+ *   -> {"result": "Insufficient fund", "args": ["100048"]}
+ *   zan_pos_free(answer);
+ *   zan_pos_release(octopus);
+ *
+ * Values cross as JSON text: arguments are a JSON array of texts, numbers,
+ * Booleans and null (whole numbers that fit 32 bits arrive as 32-bit
+ * integers; each argument is then converted to its parameter's declared
+ * type). A call answers {"result": R, "args": [A1, ...]}, where the args are
+ * every argument after the call, so by-reference parameters show what the
+ * member wrote back; arguments that carry a secret (passwords, tokens) are
+ * given back as "***". An object a member returns appears as the text
+ * "[object clsName]"; objects do not cross this interface.
+ *
+ * Strings: every string is UTF-8. A string the host passes in stays the
+ * host's: the library copies what it keeps. A string the library hands out
+ * (char** results, the texts of a zan_pos_error) is the library's, for the
+ * host to give back with zan_pos_free / zan_pos_error_clear. Strings handed
+ * to a callback live only until the callback returns.
+ *
+ * Errors: every function that can fail returns 0 on success, otherwise the
+ * automation error number (e.g. 429 unknown ProgID, 438 unknown member, 449
+ * a required argument missing, 5 malformed arguments), and fills *error
+ * (when not NULL) with number, description and source. Nothing is written to
+ * the result pointers on failure.
+ *
+ * Threads:
+ *   - Calls on one object must not overlap: use an object from one thread at
+ *     a time (the library does not lock it). Different objects may be used
+ *     from different threads, except that the card reader is one device:
+ *     keep every clsOctopus call on one thread.
+ *   - Callbacks (events, operator boxes) run on the thread whose call raised
+ *     them, before that call returns. A callback may call the library for
+ *     other objects; it must not release the object whose call is running.
+ *   - zan_pos_set_dialog_handler applies to the whole process; set it before
+ *     the calls that may raise boxes, not while one is running.
+ */
+#ifndef ZAN_POS_ZAN_POS_H
+#define ZAN_POS_ZAN_POS_H
 
-// The C++ interface of libzan_pos for a host program:
-//   - create an object by ProgID: zan_pos::createObject("ZAN_POS.clsOctopus")
-//   - call its members by name: object->invoke("mtdErrDesc", args), with
-//     by-reference arguments written back into `args`, or read and write its
-//     properties: getProperty / setProperty
-//   - values cross as zan_pos::Variant
-//   - events: object->connectEvents(handler) / disconnectEvents(cookie)
-//   - errors: members that do not trap raise zan_pos::AutomationError
-//     (number, description, source)
-//   - the operator's message boxes: derive from zan_pos::platform::Dialogs
-//     and install it with zan_pos::installDialogProvider
-// Link with pkg-config (zan_pos) or CMake (find_package(ZanPos),
-// ZanPos::zan_pos).
+#include <stdint.h>
 
-#include <memory>
+#if defined(__GNUC__)
+#define ZAN_POS_API __attribute__((visibility("default")))
+#else
+#define ZAN_POS_API
+#endif
 
-#include "frame/automation_error.h"
-#include "frame/object.h"
-#include "frame/registry.h"
-#include "frame/variant.h"
-#include "platform/os/dialogs.h"
+#ifdef __cplusplus
+extern "C" {
+#endif
 
-namespace zan_pos {
+/* An automation object of the component, created by ProgID. */
+typedef struct zan_pos_object zan_pos_object;
 
-// Every operator box of the process goes to `provider` from now on; nullptr
-// brings back the provider the component chose itself (console, desktop or
-// unattended).
-void installDialogProvider(std::shared_ptr<platform::Dialogs> provider);
+/* A failure: the automation error's number, description and source. The
+ * texts are the library's: zan_pos_error_clear gives them back. Start with
+ * a zeroed struct; a function that fills it clears what it held before. */
+typedef struct zan_pos_error {
+    int32_t number;
+    char* description;
+    char* source;
+} zan_pos_error;
 
-}  // namespace zan_pos
+/* The operator's answers, as a dialog handler returns them. */
+enum {
+    ZAN_POS_ANSWER_OK = 1,
+    ZAN_POS_ANSWER_CANCEL = 2,
+    ZAN_POS_ANSWER_ABORT = 3,
+    ZAN_POS_ANSWER_RETRY = 4,
+    ZAN_POS_ANSWER_IGNORE = 5,
+    ZAN_POS_ANSWER_YES = 6,
+    ZAN_POS_ANSWER_NO = 7
+};
+
+/* The library's version, e.g. "2.11.0" (a static string: not to be freed). */
+ZAN_POS_API const char* zan_pos_version(void);
+
+/* Gives back a string the library handed out; NULL is ignored. */
+ZAN_POS_API void zan_pos_free(char* text);
+
+/* Gives back the texts of *error and zeroes it; NULL is ignored. */
+ZAN_POS_API void zan_pos_error_clear(zan_pos_error* error);
+
+/* Creates an object by ProgID ("ZAN_POS.clsOctopus", letters in any case). */
+ZAN_POS_API int32_t zan_pos_create(const char* prog_id, zan_pos_object** object, zan_pos_error* error);
+
+/* Releases an object and the event connections made on it; NULL is ignored. */
+ZAN_POS_API void zan_pos_release(zan_pos_object* object);
+
+/* Calls a member by name. args_json: a JSON array, or NULL for none.
+ * *answer_json (the library's): {"result": R, "args": [...]}. A name that is
+ * only a writable property is written when given one argument. */
+ZAN_POS_API int32_t zan_pos_call(zan_pos_object* object, const char* member, const char* args_json,
+                                 char** answer_json, zan_pos_error* error);
+
+/* Reads a property: *value_json (the library's) is one JSON value. */
+ZAN_POS_API int32_t zan_pos_get(zan_pos_object* object, const char* property, char** value_json,
+                                zan_pos_error* error);
+
+/* Writes a property: value_json is one JSON value (text, number, Boolean, null). */
+ZAN_POS_API int32_t zan_pos_set(zan_pos_object* object, const char* property, const char* value_json,
+                                zan_pos_error* error);
+
+/* Everything a late-bound caller can learn about the object's class: its
+ * members (kind, parameters with type and by-reference flag), events and
+ * enumerations, as {"classes": [{...}]}. *class_json is the library's. */
+ZAN_POS_API int32_t zan_pos_describe(zan_pos_object* object, char** class_json, zan_pos_error* error);
+
+/* The arguments of one event while its handler runs. */
+typedef struct zan_pos_event_args zan_pos_event_args;
+
+/* An event: its name and arguments as a JSON array. The handler may change
+ * a by-reference argument with zan_pos_event_set_arg before it returns. */
+typedef void (*zan_pos_event_handler)(void* context, const char* event, const char* args_json,
+                                      zan_pos_event_args* args);
+
+/* Writes argument `index` (from 0) of the running event; value_json is one
+ * JSON value. Only valid inside the event handler. */
+ZAN_POS_API int32_t zan_pos_event_set_arg(zan_pos_event_args* args, int32_t index, const char* value_json,
+                                          zan_pos_error* error);
+
+/* Sends the object's events to `handler` with `context`; *cookie undoes it. */
+ZAN_POS_API int32_t zan_pos_connect_events(zan_pos_object* object, zan_pos_event_handler handler, void* context,
+                                           int32_t* cookie, zan_pos_error* error);
+ZAN_POS_API int32_t zan_pos_disconnect_events(zan_pos_object* object, int32_t cookie, zan_pos_error* error);
+
+/* An operator box: {"title": ..., "text": ..., "buttons": [{"answer": 4,
+ * "label": "Retry"}, ...], "icon": "Exclamation", "systemModal": false}.
+ * Returns one of the answers of its buttons; any other number is taken as
+ * the cautious answer (Cancel where there is one). */
+typedef int32_t (*zan_pos_dialog_handler)(void* context, const char* box_json);
+
+/* Every operator box of the process goes to `handler` from now on; NULL
+ * brings back the boxes the component chose itself (console, desktop or
+ * unattended). */
+ZAN_POS_API void zan_pos_set_dialog_handler(zan_pos_dialog_handler handler, void* context);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

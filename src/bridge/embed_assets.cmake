@@ -1,14 +1,18 @@
-# Writes OUTPUT, a C++ source holding every file of ASSET_DIR as bytes, with
-# findAsset() to look them up by "/name". Run by the build whenever a file
-# of the folder changes.
-file(GLOB files RELATIVE ${ASSET_DIR} ${ASSET_DIR}/*)
+# Writes OUTPUT, a C++ source holding every file of ASSET_DIR and each file
+# of EXTRA_ASSETS (paths apart by "|", e.g. files the build made) as bytes,
+# with findAsset() to look them up by "/name". Run by the build whenever one
+# of them changes.
+file(GLOB files ${ASSET_DIR}/*)
+string(REPLACE "|" ";" extra "${EXTRA_ASSETS}")
+list(APPEND files ${extra})
 list(SORT files)
 set(body "// Generated from ${ASSET_DIR} by embed_assets.cmake; do not edit.\n")
 string(APPEND body "#include \"bridge/assets.h\"\n\nnamespace zan_pos::bridge {\n\nnamespace {\n\n")
 set(table "")
 set(index 0)
-foreach(name IN LISTS files)
-  file(READ ${ASSET_DIR}/${name} hex HEX)
+foreach(file IN LISTS files)
+  get_filename_component(name ${file} NAME)
+  file(READ ${file} hex HEX)
   string(LENGTH "${hex}" hex_length)
   math(EXPR size "${hex_length} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
@@ -17,7 +21,7 @@ foreach(name IN LISTS files)
     set(type "text/html; charset=utf-8")
   elseif(name MATCHES "\\.css$")
     set(type "text/css; charset=utf-8")
-  elseif(name MATCHES "\\.js$")
+  elseif(name MATCHES "\\.m?js$")
     set(type "text/javascript; charset=utf-8")
   elseif(name MATCHES "\\.svg$")
     set(type "image/svg+xml")

@@ -29,13 +29,8 @@ private:
 };
 
 std::string eventJson(const std::string& objectId, std::string_view event, const std::vector<Variant>& args) {
-    std::string list;
-    for (const auto& a : args) {
-        if (!list.empty()) list += ", ";
-        list += host::jsonValue(a);
-    }
     return "{\"type\": \"event\", \"object\": " + quote(objectId) + ", \"name\": " + quote(event) +
-           ", \"args\": [" + list + "]}";
+           ", \"args\": " + host::jsonArray(args) + "}";
 }
 
 std::string countText(std::size_t n) { return std::to_string(n) + (n == 1 ? " argument" : " arguments"); }

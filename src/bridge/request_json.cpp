@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "bridge/http_error.h"
+#include "host/json_arguments.h"
 
 namespace zan_pos::bridge {
 
@@ -70,26 +71,8 @@ std::string textMember(const json& request, std::string_view name) {
 }
 
 Variant toVariant(const json& value) {
-    switch (value.type()) {
-        case json::value_t::null: return Variant();
-        case json::value_t::boolean: return Variant(value.get<bool>());
-        case json::value_t::string: return Variant(value.get<std::string>());
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned: {
-            if (value.is_number_unsigned()) {
-                const auto u = value.get<std::uint64_t>();
-                if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-                    return Variant(static_cast<std::int32_t>(u));
-                return Variant(static_cast<double>(u));
-            }
-            const auto i = value.get<std::int64_t>();
-            if (i >= std::numeric_limits<std::int32_t>::min() && i <= std::numeric_limits<std::int32_t>::max())
-                return Variant(static_cast<std::int32_t>(i));
-            return Variant(static_cast<double>(i));
-        }
-        case json::value_t::number_float: return Variant(value.get<double>());
-        default: throw HttpError(400, "arguments are texts, numbers, Booleans or null");
-    }
+    if (auto v = host::variantOfJson(value)) return std::move(*v);
+    throw HttpError(400, std::string(host::kArgumentKinds));
 }
 
 std::string quote(std::string_view text) {

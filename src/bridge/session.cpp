@@ -3,32 +3,15 @@
 #include <algorithm>
 
 #include "bridge/request_json.h"
+#include "host/box_json.h"
 
 namespace zan_pos::bridge {
 
 namespace {
 
-std::string_view iconName(platform::Icon icon) {
-    switch (icon) {
-        case platform::Icon::Critical: return "critical";
-        case platform::Icon::Question: return "question";
-        case platform::Icon::Exclamation: return "exclamation";
-        case platform::Icon::Information: return "information";
-        case platform::Icon::None: break;
-    }
-    return "none";
-}
-
 std::string boxEventJson(int id, const std::string& objectId, const platform::MessageBox& box) {
-    std::string buttons;
-    for (int a : platform::answersOf(box.buttons)) {
-        if (!buttons.empty()) buttons += ", ";
-        buttons += "{\"answer\": " + std::to_string(a) + ", \"label\": " + quote(platform::answerName(a)) + "}";
-    }
     return "{\"type\": \"dialog\", \"dialog\": " + std::to_string(id) + ", \"object\": " + quote(objectId) +
-           ", \"title\": " + quote(box.title) + ", \"text\": " + quote(box.text) + ", \"buttons\": [" + buttons +
-           "], \"icon\": " + quote(iconName(box.icon)) +
-           ", \"systemModal\": " + (box.modality == platform::Modality::System ? "true" : "false") + "}";
+           ", " + host::boxJsonMembers(box) + "}";
 }
 
 std::string boxClosedJson(int id, int answer, bool answered) {

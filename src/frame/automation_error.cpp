@@ -25,6 +25,7 @@ struct Row {
 constexpr std::array kDescriptions{
     Row{kInvalidProcedureCall, "Invalid procedure call or argument"},
     Row{kOverflow, "Overflow"},
+    Row{kOutOfMemory, "Out of memory"},
     Row{kSubscriptOutOfRange, "Subscript out of range"},
     Row{kTypeMismatch, "Type mismatch"},
     Row{kErrorLoadingLibrary, "Error in loading DLL"},

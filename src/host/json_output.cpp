@@ -55,6 +55,15 @@ std::string displayText(const Variant& v) {
     return v.toText();
 }
 
+std::string jsonArray(const std::vector<Variant>& values) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i) out += ", ";
+        out += jsonValue(values[i]);
+    }
+    return out + "]";
+}
+
 std::string jsonCallLine(const Variant& result, const std::vector<Variant>& args,
                          const std::vector<bool>& secret) {
     std::string line = "{\"result\": " + jsonValue(result) + ", \"args\": [";

@@ -19,6 +19,9 @@ std::string displayText(const Variant& v);
 // the string of its displayText.
 std::string jsonValue(const Variant& v);
 
+// [A1, A2, ...]: each value as jsonValue writes it (the arguments of an event).
+std::string jsonArray(const std::vector<Variant>& values);
+
 // What stands in output for an argument that carries a secret.
 inline constexpr const char* kMaskedArgument = "***";
 

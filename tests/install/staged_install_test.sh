@@ -22,8 +22,10 @@ libdir=$(dirname "$(find "$usr" -name 'libzan_pos.so.*.*.*' | head -n 1)")
 [[ -d $libdir ]] || fail "no versioned libzan_pos.so installed"
 soname=$(objdump -p "$libdir"/libzan_pos.so | sed -n 's/ *SONAME *//p')
 [[ $soname == libzan_pos.so.2 ]] || fail "SONAME is '$soname'"
-for f in bin/zanpos include/zan_pos/zan_pos.h include/zan_pos/frame/object.h share/man/man1/zanpos.1 \
-         share/bash-completion/completions/zanpos share/zan_pos/www/index.html share/zan_pos/www/zanpos-client.js \
+for f in bin/zanpos include/zan_pos/zan_pos.h include/zan_pos/zan_pos.hpp include/zan_pos/frame/object.h \
+         share/man/man1/zanpos.1 share/bash-completion/completions/zanpos share/zan_pos/www/index.html \
+         share/zan_pos/www/zanpos-client.js share/zan_pos/js/zan-pos-client/zanpos-client.mjs \
+         share/zan_pos/js/zan-pos-client/zanpos-client.d.ts lib/python3/dist-packages/zan_pos/__init__.py \
          lib/systemd/user/zanpos-serve.service lib/systemd/system/zanpos-serve@.service; do
     [[ -e $usr/$f ]] || fail "$f is not installed"
 done
@@ -46,6 +48,24 @@ for host in "$stage/pc/host" "$stage/cm/host"; do
                 "error 438: Object doesn't support this property or method: mtdNoSuchMember"; do
         grep -qxF -- "$line" <<<"$out" || fail "$host did not print '$line':"$'\n'"$out"
     done
+done
+
+# The C example (pkg-config) and the Python example, each on the staged
+# library; Python finds the package where the install put it.
+cp -r "$source/examples/c" "$stage/c"
+PKG_CONFIG_PATH=$libdir/pkgconfig make -s -C "$stage/c" >/dev/null
+out=$("$stage/c/host")
+for line in 'mtdErrDesc: {"result": "Insufficient fund", "args": ["100048"]}' 'LangCode: "CHI"' \
+            'mtdInitComm: {"result": false, "args": []}' \
+            "mtdNoSuchMember: error 438: Object doesn't support this property or method: mtdNoSuchMember (ZAN_POS)"; do
+    grep -qxF -- "$line" <<<"$out" || fail "the C example did not print '$line':"$'\n'"$out"
+done
+grep -q '^box: {"title": "Access Denied"' <<<"$out" || fail "the C example's operator saw no box:"$'\n'"$out"
+out=$(PYTHONPATH=$usr/lib/python3/dist-packages /usr/bin/python3 "$source/examples/python/counter.py")
+for line in "mtdErrDesc: Insufficient fund" "mtdInitComm: False" "LangCode: CHI" \
+            "box: Access Denied: You are not authorised to use the Octopus Device!" \
+            "error 438: Object doesn't support this property or method: mtdNoSuchMember"; do
+    grep -qxF -- "$line" <<<"$out" || fail "the Python example did not print '$line':"$'\n'"$out"
 done
 
 # Events: an upload to a private FTP server on a free loopback port.

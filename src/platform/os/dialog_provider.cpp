@@ -1,4 +1,4 @@
-#include <zan_pos/zan_pos.h>
+#include <zan_pos/zan_pos.hpp>
 
 #include "platform/os/services.h"
 

@@ -1,22 +1,30 @@
-// A small client for the ZAN_POS web bridge (`zanpos serve`). Include it with
-// <script src="http://127.0.0.1:8765/zanpos-client.js"></script>; it defines
-// the globals ZanPos, ZanPosObject, AutomationError and BridgeError.
+// The client of the ZAN_POS web bridge (`zanpos serve`), as an ES module for a
+// page bundler or Node. The bridge also serves it to pages as the classic
+// script /zanpos-client.js (globals ZanPos, ZanPosObject, AutomationError,
+// BridgeError), made from this file by the build.
 //
+//   import { ZanPos } from "zan-pos-client";
 //   const pos = await ZanPos.connect({ token, onDialog: async box => 1 });
 //   const octopus = await pos.create("ZAN_POS.clsOctopus");
 //   const { result, args } = await octopus.call("mtdPollTxn", 0, 5, 0, 100);
 //   const value = await octopus.get("RemainingValue");
+//
+// Outside a page pass what the page would have: base (the bridge's address,
+// "http://127.0.0.1:8765"), WebSocket (the implementation: Node 22's global
+// one, or a package's) and, to keep the session across restarts, storage
+// (getItem/setItem/removeItem; by default the page's sessionStorage, else
+// memory).
 //
 // One WebSocket per page carries the calls, the objects' events and the
 // operator's boxes. Its first message shows the bridge's token, which never
 // appears in an address. The page's session is kept in sessionStorage, so a
 // reload of the same tab finds its session, and the boxes still waiting in
 // it, again. A broken connection is retried with growing pauses.
-"use strict";
+
 
 // A member of the component raised an error: its number, description and
 // source, as a late-bound caller sees them.
-class AutomationError extends Error {
+export class AutomationError extends Error {
   constructor(error) {
     super(`Error ${error.number}: ${error.description}`);
     this.name = "AutomationError";
@@ -28,7 +36,7 @@ class AutomationError extends Error {
 
 // The bridge refused the request (wrong token, unknown object, ...); status
 // 0 when the connection broke before the answer came.
-class BridgeError extends Error {
+export class BridgeError extends Error {
   constructor(status, description) {
     super(`Bridge refused the request (${status}): ${description}`);
     this.name = "BridgeError";
@@ -37,7 +45,7 @@ class BridgeError extends Error {
   }
 }
 
-class ZanPosObject {
+export class ZanPosObject {
   constructor(pos, id, className) {
     this.pos = pos;
     this.id = id;
@@ -67,12 +75,23 @@ class ZanPosObject {
 const RETRY_FIRST_MS = 500;
 const RETRY_LONGEST_MS = 10000;
 
-class ZanPos {
+// Where the session is kept when there is no sessionStorage (Node).
+function memoryStorage() {
+  const items = new Map();
+  return {
+    getItem: (key) => (items.has(key) ? items.get(key) : null),
+    setItem: (key, value) => items.set(key, String(value)),
+    removeItem: (key) => items.delete(key),
+  };
+}
+
+export class ZanPos {
   // options: token (required), base (default: the page's own origin),
   // onDialog(box) -> answer number (or a promise of one), onDialogClosed(id),
   // onEvent(event), onStatus(text), onSession({ session, resumed }) after
   // every (re)connection, onLateReply(reply) for a call that ended while the
-  // page was away, sessionKey (the sessionStorage key of the session).
+  // page was away, sessionKey (the sessionStorage key of the session);
+  // outside a page also base, WebSocket and storage (see the top of the file).
   static async connect(options) {
     const pos = new ZanPos(options);
     await pos.ready();
@@ -82,7 +101,13 @@ class ZanPos {
   constructor(options) {
     if (!options || !options.token) throw new Error("ZanPos.connect needs the bridge token");
     this.token = options.token;
-    this.base = (options.base || window.location.origin).replace(/\/+$/, "");
+    const page = typeof window !== "undefined" ? window : null;
+    const base = options.base || (page && page.location.origin);
+    if (!base) throw new Error("ZanPos.connect needs the bridge's address (base) outside a page");
+    this.base = base.replace(/\/+$/, "");
+    this.WebSocket = options.WebSocket || globalThis.WebSocket;
+    if (!this.WebSocket) throw new Error("ZanPos.connect needs a WebSocket implementation here");
+    this.storage = options.storage || (typeof sessionStorage !== "undefined" ? sessionStorage : memoryStorage());
     this.onDialog = options.onDialog || (() => null);
     this.onDialogClosed = options.onDialogClosed || (() => {});
     this.onEvent = options.onEvent || (() => {});
@@ -90,7 +115,7 @@ class ZanPos {
     this.onSession = options.onSession || (() => {});
     this.onLateReply = options.onLateReply || (() => {});
     this.sessionKey = options.sessionKey || "zanposSession";
-    this.session = sessionStorage.getItem(this.sessionKey);
+    this.session = this.storage.getItem(this.sessionKey);
     this.closed = false;
     this.socket = null;
     this.nextId = 1;
@@ -105,7 +130,7 @@ class ZanPos {
   // bridge refused the token.
   ready() {
     if (this.refused) return Promise.reject(this.refused);
-    if (this.socket && this.socket.readyState === WebSocket.OPEN && this.session && this.greeted) {
+    if (this.socket && this.socket.readyState === this.WebSocket.OPEN && this.session && this.greeted) {
       return Promise.resolve();
     }
     return new Promise((resolve, reject) => this.waiters.push({ resolve, reject }));
@@ -124,7 +149,7 @@ class ZanPos {
     if (this.closed) return;
     clearTimeout(this.retryTimer);
     this.greeted = false;
-    const socket = new WebSocket(this.base.replace(/^http/, "ws") + "/ws");
+    const socket = new this.WebSocket(this.base.replace(/^http/, "ws") + "/ws");
     this.socket = socket;
     socket.onopen = () => {
       const hello = { token: this.token };
@@ -167,7 +192,7 @@ class ZanPos {
       await this.request("/api/session/close", { session: this.session });
     } finally {
       this.closed = true;
-      sessionStorage.removeItem(this.sessionKey);
+      this.storage.removeItem(this.sessionKey);
       if (this.socket) this.socket.close();
     }
   }
@@ -194,7 +219,7 @@ class ZanPos {
       case "hello": {
         const resumed = message.resumed && message.session === this.session;
         this.session = message.session;
-        sessionStorage.setItem(this.sessionKey, this.session);
+        this.storage.setItem(this.sessionKey, this.session);
         this.greeted = true;
         this.retryMs = RETRY_FIRST_MS;
         this.onStatus("connected");
@@ -212,7 +237,7 @@ class ZanPos {
       case "sessionEnded":
         // Another tab took this session over, or it ended: start a new one.
         this.session = null;
-        sessionStorage.removeItem(this.sessionKey);
+        this.storage.removeItem(this.sessionKey);
         break;
       case "reply": {
         const waiting = this.pending.get(message.id);
@@ -248,8 +273,3 @@ class ZanPos {
     }
   }
 }
-
-window.ZanPos = ZanPos;
-window.ZanPosObject = ZanPosObject;
-window.AutomationError = AutomationError;
-window.BridgeError = BridgeError;
