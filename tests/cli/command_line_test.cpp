@@ -89,6 +89,16 @@ TEST(ZanposHelp, VersionCarriesTheCommit) {
     EXPECT_EQ(runZanpos({"call", "ZAN_POS.clsOctopus", "mtdGetActiveXVersion"}).out, "2-11-0\n");
 }
 
+// A command that fails before it reads its standard input (a usage error, a
+// missing key file) closes the pipe the test is still writing: the test must
+// see its answer, not die of the broken pipe.
+TEST(ZanposRun, ACommandThatNeverReadsItsInputIsStillAnswered) {
+    const std::string moreThanAPipeHolds(1 << 20, 'x');
+    const auto r = runZanpos({"--version"}, {}, moreThanAPipeHolds);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("2-11-0 ", 0), 0u) << r.out;
+}
+
 TEST(ZanposDescribe, ListsMembersParametersEventsAndEnumerations) {
     const auto ftp = runZanpos({"describe", "zan_pos.clsftp"});
     EXPECT_EQ(ftp.exitCode, 0) << ftp.err;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,30 @@
 extern char** environ;
 
 namespace zan_pos::test {
+
+namespace {
+
+// Writes the child's input; a child that exits without reading it closes the
+// pipe, and that must end the write (EPIPE), not the test process. The broken
+// pipe's signal is held back for this thread and taken off again.
+void writeInput(int fd, const std::string& input) {
+    sigset_t pipeSignal, before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    for (std::size_t done = 0; done < input.size();) {
+        const ssize_t n = write(fd, input.data() + done, input.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const timespec noWait{};
+    while (sigtimedwait(&pipeSignal, nullptr, &noWait) == SIGPIPE) {
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+}  // namespace
 
 ProcessResult runZanpos(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
                         const std::string& input) {
@@ -59,10 +84,7 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     close(err[1]);
     if (rc != 0) throw std::runtime_error(std::string("cannot run " + program + ": ") + std::strerror(rc));
 
-    if (!input.empty()) {
-        const ssize_t written = write(in[1], input.data(), input.size());
-        (void)written;
-    }
+    writeInput(in[1], input);
     close(in[1]);
 
     ProcessResult result;
