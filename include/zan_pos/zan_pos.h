@@ -11,7 +11,8 @@
  *   zan_pos_free(answer);
  *   zan_pos_release(octopus);
  *
- * Values cross as JSON text: arguments are a JSON array of texts, numbers,
+ * Values cross as JSON text (or as zan_pos_value structs through
+ * zan_pos_invoke, below): arguments are a JSON array of texts, numbers,
  * Booleans and null (whole numbers that fit 32 bits arrive as 32-bit
  * integers; each argument is then converted to its parameter's declared
  * type). A call answers {"result": R, "args": [A1, ...]}, where the args are
@@ -40,6 +41,8 @@
  *   - Callbacks (events, operator boxes) run on the thread whose call raised
  *     them, before that call returns. A callback may call the library for
  *     other objects; it must not release the object whose call is running.
+ *   - The answer of zan_pos_invoke belongs to the calling thread: threads
+ *     never see each other's answers.
  *   - zan_pos_set_dialog_handler applies to the whole process; set it before
  *     the calls that may raise boxes, not while one is running.
  */
@@ -114,6 +117,68 @@ ZAN_POS_API int32_t zan_pos_set(zan_pos_object* object, const char* property, co
  * members (kind, parameters with type and by-reference flag), events and
  * enumerations, as {"classes": [{...}]}. *class_json is the library's. */
 ZAN_POS_API int32_t zan_pos_describe(zan_pos_object* object, char** class_json, zan_pos_error* error);
+
+/* ---- Calls without JSON ----------------------------------------------------
+ * The same calls with the values in structs: a member is looked up once by
+ * name (zan_pos_member_id) and then called by its id as often as wanted
+ * (zan_pos_invoke with a zan_pos_invocation), the way a late-bound caller asks for a dispatch id once.
+ * Results and arguments follow the rules of zan_pos_call: each argument is
+ * converted to its parameter's declared type, the answer carries every
+ * argument after the call, secret ones as the text "***". */
+
+/* The kinds of value. Whole numbers are ZAN_POS_INTEGER (an argument that
+ * does not fit 32 bits is passed as a number); dates, byte arrays and objects
+ * come back as ZAN_POS_TEXT in the form zan_pos_call shows them. */
+enum {
+    ZAN_POS_EMPTY = 0,   /* nothing: a member without a result */
+    ZAN_POS_NULL = 1,    /* the database / JSON null */
+    ZAN_POS_BOOLEAN = 2, /* integer: 0 or 1 */
+    ZAN_POS_INTEGER = 3, /* integer */
+    ZAN_POS_NUMBER = 4,  /* number */
+    ZAN_POS_TEXT = 5     /* text: UTF-8, `length` bytes followed by a NUL */
+};
+
+typedef struct zan_pos_value {
+    int32_t type;
+    int64_t integer;
+    double number;
+    const char* text;
+    uint64_t length;
+} zan_pos_value;
+
+/* The answer of zan_pos_invoke. Everything it points to is the library's and
+ * stays valid on the calling thread until that thread's next zan_pos_invoke
+ * (a call made from a callback inside the call does not disturb the outer
+ * call's answer, which is written when the outer call returns). */
+typedef struct zan_pos_answer {
+    int32_t number;               /* 0: the call succeeded; else the automation error number */
+    int32_t count;                /* how many values `args` holds */
+    zan_pos_value result;         /* ZAN_POS_EMPTY when the call failed */
+    const zan_pos_value* args;    /* every argument after the call */
+    const char* description;      /* when the call failed: what went wrong, and where */
+    const char* source;
+} zan_pos_answer;
+
+/* What a member id names: the three ways a name is reached. */
+enum { ZAN_POS_METHOD = 1, ZAN_POS_PROPERTY_GET = 2, ZAN_POS_PROPERTY_PUT = 3 };
+
+/* The id of the member `name` (letters in any case) of the given kind; the
+ * same for every object of the class. 438 when the class has no such member. */
+ZAN_POS_API int32_t zan_pos_member_id(zan_pos_object* object, const char* name, int32_t kind, int32_t* id,
+                                      zan_pos_error* error);
+
+/* One call: the object, the member id and the arguments. A caller may keep
+ * it and call it again; the library only reads it. */
+typedef struct zan_pos_invocation {
+    zan_pos_object* object;
+    int32_t member;             /* a member id of the object's class */
+    int32_t count;              /* how many values `args` holds */
+    const zan_pos_value* args;  /* may be NULL when count is 0 */
+} zan_pos_invocation;
+
+/* Makes the call: a method, a property read (no arguments) or a property
+ * write (one argument). Never NULL; failures are in answer->number. */
+ZAN_POS_API const zan_pos_answer* zan_pos_invoke(const zan_pos_invocation* call);
 
 /* The arguments of one event while its handler runs. */
 typedef struct zan_pos_event_args zan_pos_event_args;

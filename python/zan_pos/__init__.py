@@ -27,12 +27,8 @@ import json
 import sys
 import threading
 
-from zan_pos._library import DIALOG_HANDLER, EVENT_HANDLER, Error, lib, take_text
-
-_c_void_p = ctypes.c_void_p
-_byref = ctypes.byref
-_loads = json.loads
-_zan_pos_call = lib.zan_pos_call
+from zan_pos._library import (BOOLEAN, DIALOG_HANDLER, EMPTY, EVENT_HANDLER, INTEGER, METHOD, NULL, NUMBER,
+                              PROPERTY_GET, PROPERTY_PUT, TEXT, Answer, Call, Error, Value, lib, take_text)
 
 __all__ = [
     "AutomationError", "Box", "Object", "create", "set_dialog_handler", "version",
@@ -68,18 +64,19 @@ def _json(value):
 
 
 # An exception raised inside a handler cannot cross the library: it is kept
-# here and raised again when the call that led to the handler returns.
-_pending = threading.local()
+# here (by thread) and raised again when the call that led to the handler
+# returns. The first one is what went wrong; the boxes after it in the same
+# call (answered cautiously) usually fail the same way.
+_kept = {}
+_thread_id = threading.get_ident
 
 
 def _keep_exception():
-    # The first one is what went wrong; the boxes after it in the same call
-    # (answered cautiously) usually fail the same way.
-    _pending.__dict__.setdefault("error", sys.exc_info()[1])
+    _kept.setdefault(_thread_id(), sys.exc_info()[1])
 
 
 def _raise_kept():
-    error = _pending.__dict__.pop("error", None)
+    error = _kept.pop(_thread_id(), None)
     if error is not None:
         raise error
 
@@ -89,13 +86,144 @@ def version():
     return lib.zan_pos_version().decode()
 
 
+# -- calls by member id ------------------------------------------------------
+# The library keeps each thread's answer in place: its address, once seen,
+# maps to views of it that are read for every later call on that thread.
+
+_invoke = lib.zan_pos_invoke
+_byref = ctypes.byref
+_NONE = ()  # the arguments after a call without any
+_answers = {}
+_results = {}  # the same address -> a view of its result alone
+_value_array = {}  # count -> the ctypes array type of that many values
+
+
+def _answer_at(address):
+    answer = Answer.from_address(address)
+    views = _answers[address] = (answer, answer.result)
+    _results[address] = answer.result
+    return views
+
+
+def _text(value):
+    data = value.text
+    if len(data) != value.length:  # a NUL inside: read it by its length
+        data = ctypes.string_at(ctypes.c_void_p.from_buffer(value, Value.text.offset).value, value.length)
+    try:
+        return data.decode()
+    except UnicodeDecodeError:
+        return data.decode("utf-8", "replace")
+
+
+def _value(value):
+    kind = value.type
+    if kind == TEXT:
+        return _text(value)
+    if kind == INTEGER:
+        return value.integer
+    if kind == BOOLEAN:
+        return value.integer != 0
+    if kind == NUMBER:
+        return value.number
+    return None
+
+
+def _fail(answer):
+    raise AutomationError(answer.number, (answer.description or b"").decode("utf-8", "replace"),
+                          (answer.source or b"").decode("utf-8", "replace"))
+
+
+def _put(value, argument):
+    if argument is None:
+        value.type = NULL
+    elif argument is True or argument is False:
+        value.type, value.integer = BOOLEAN, int(argument)
+    elif isinstance(argument, int):
+        if -(1 << 63) <= argument < (1 << 63):
+            value.type, value.integer = INTEGER, argument
+        else:
+            value.type, value.number = NUMBER, float(argument)
+    elif isinstance(argument, float):
+        value.type, value.number = NUMBER, argument
+    elif isinstance(argument, str):
+        data = argument.encode()
+        value.type, value.text, value.length = TEXT, data, len(data)
+    else:
+        value.type = -1  # the library names what an argument may be
+
+
+def _invoke_with(handle, member_id, args, last):
+    """Calls with arguments; answers the result and sets last[0] to every
+    argument after the call."""
+    count = len(args)
+    array_type = _value_array.get(count)
+    if array_type is None:
+        array_type = _value_array[count] = Value * count
+    values = array_type()
+    for value, argument in zip(values, args):
+        _put(value, argument)
+    address = _invoke(_byref(Call(handle, member_id, count, values)))
+    try:
+        answer, result = _answers[address]
+    except KeyError:
+        answer, result = _answer_at(address)
+    if _kept:
+        _raise_kept()
+    if answer.number:
+        _fail(answer)
+    after = answer.args
+    last[0] = [_value(after[i]) for i in range(answer.count)]
+    return _value(result)
+
+
+def _caller(site, by_ref, last):
+    """The function a member's attribute gives, calling through `site` (the
+    object and the member id). A call without arguments takes the shortest
+    way, the way most calls go."""
+    site_pointer = _byref(site)  # made once: the cheapest argument ctypes passes
+    member_id = site.member
+
+    def call(*args):
+        if args:
+            result = _invoke_with(site.object, member_id, args, last)
+            if by_ref:
+                written = [value for value, is_ref in zip(last[0], by_ref) if is_ref]
+                if written:
+                    return (result, *written)
+            return result
+        address = _invoke(site_pointer)
+        try:
+            result = _results[address]
+        except KeyError:
+            result = _answer_at(address)[1]
+        if _kept:
+            _raise_kept()
+        last[0] = _NONE
+        data = result.text
+        if data is not None:  # a text, the most common result
+            if len(data) == result.length:
+                try:
+                    return data.decode()
+                except UnicodeDecodeError:
+                    pass
+            return _text(result)
+        answer = _answers[address][0]
+        if answer.number:
+            _fail(answer)
+        return _value(result)
+
+    return call
+
+
 class _Members:
-    """What a class publishes, looked up without regard to case."""
+    """What a class publishes, looked up without regard to case; the ids of
+    its members, asked for once per class."""
 
     def __init__(self, description):
         self.methods = {}
         self.getters = set()
         self.setters = set()
+        self._ids = {}
         for member in description["members"]:
             name = member["name"].lower()
             if member["kind"] == "method":
@@ -104,6 +232,29 @@ class _Members:
                 self.getters.add(name)
             else:
                 self.setters.add(name)
+
+    def id_of(self, handle, name, kind):
+        key = (name.lower(), kind)
+        member_id = self._ids.get(key)
+        if member_id is None:
+            found = ctypes.c_int32()
+            error = Error()
+            _check(lib.zan_pos_member_id(handle, name.encode(), kind, ctypes.byref(found), ctypes.byref(error)), error)
+            member_id = self._ids[key] = found.value
+        return member_id
+
+    def target(self, name, count):
+        """How a call by name with `count` arguments reaches the class: a
+        property read without arguments, else the method, else a property
+        write with one argument."""
+        key = name.lower()
+        if count == 0 and key in self.getters:
+            return PROPERTY_GET
+        if key in self.methods:
+            return METHOD
+        if count == 1 and key in self.setters:
+            return PROPERTY_PUT
+        return PROPERTY_GET if key in self.getters else METHOD
 
 
 _classes = {}
@@ -125,49 +276,36 @@ class Object:
 
     def __init__(self, handle):
         object.__setattr__(self, "_handle", handle)
+        # The calls the member functions make: their object is cleared at
+        # release(), so a function kept past it gets error 91, never a freed
+        # object.
+        object.__setattr__(self, "_sites", [])
         prog_id, members = _members_of(handle)
         object.__setattr__(self, "prog_id", prog_id)
         object.__setattr__(self, "_members", members)
         object.__setattr__(self, "_event_handlers", {})  # cookie -> ctypes callback, kept alive
-        object.__setattr__(self, "last_args", [])
+        object.__setattr__(self, "_last", [_NONE])
+
+    @property
+    def last_args(self):
+        """Every argument of the last call, after the call."""
+        return list(self._last[0])
 
     # -- by name ---------------------------------------------------------
 
     def call(self, member, *args):
         """Calls `member` with `args`; answers its result. The arguments after
         the call are in `last_args`."""
-        return self._invoke(member.encode(), args)
-
-    def _invoke(self, member, args):
-        # The path of every call: kept short, it is most of what a call from
-        # Python costs beside the member itself.
-        out = _c_void_p()
-        error = Error()
-        status = _zan_pos_call(self._handle or self._live(), member, _json(list(args)) if args else None,
-                               _byref(out), _byref(error))
-        if _pending.__dict__:
-            _raise_kept()
-        if status:
-            _check(status, error)
-        answer = _loads(take_text(out))
-        object.__setattr__(self, "last_args", answer["args"])
-        return answer["result"]
+        member_id = self._members.id_of(self._live(), member, self._members.target(member, len(args)))
+        return _invoke_with(self._handle, member_id, args, self._last)
 
     def get(self, name):
         """Reads a property."""
-        out = ctypes.c_void_p()
-        error = Error()
-        status = lib.zan_pos_get(self._live(), name.encode(), ctypes.byref(out), ctypes.byref(error))
-        _raise_kept()
-        _check(status, error)
-        return json.loads(take_text(out))
+        return _invoke_with(self._handle, self._members.id_of(self._live(), name, PROPERTY_GET), (), [None])
 
     def set(self, name, value):
         """Writes a property."""
-        error = Error()
-        status = lib.zan_pos_set(self._live(), name.encode(), _json(value), ctypes.byref(error))
-        _raise_kept()
-        _check(status, error)
+        _invoke_with(self._handle, self._members.id_of(self._live(), name, PROPERTY_PUT), (value,), [None])
 
     def __getattr__(self, name):
         # Only names that are not attributes of the Python object come here.
@@ -175,11 +313,12 @@ class Object:
             raise AttributeError(name)
         key = name.lower()
         if key in self._members.methods:
-            by_ref = self._members.methods[key]
-            encoded = name.encode()
-            if not any(by_ref):
-                return lambda *args: self._invoke(encoded, args)
-            return lambda *args: self._call_method(encoded, by_ref, args)
+            site = Call(self._handle, self._members.id_of(self._live(), name, METHOD), 0, None)
+            self._sites.append(site)
+            by_ref = self._members.methods[key] if any(self._members.methods[key]) else None
+            function = _caller(site, by_ref, self._last)
+            object.__setattr__(self, name, function)  # found directly from now on
+            return function
         if key in self._members.getters:
             return self.get(name)
         raise AttributeError(f"{self.prog_id} has no member {name}")
@@ -189,11 +328,6 @@ class Object:
             self.set(name, value)
         else:
             raise AttributeError(f"{self.prog_id} has no writable property {name}")
-
-    def _call_method(self, member, by_ref, args):
-        result = self._invoke(member, args)
-        written = [self.last_args[i] for i in range(len(args)) if i < len(by_ref) and by_ref[i]]
-        return (result, *written) if written else result
 
     # -- events ------------------------------------------------------------
 
@@ -235,6 +369,8 @@ class Object:
         """Lets the object go (also at the end of a `with` block)."""
         handle = self._handle
         object.__setattr__(self, "_handle", None)
+        for site in self._sites:
+            site.object = None
         if handle:
             lib.zan_pos_release(handle)
         self._event_handlers.clear()

@@ -15,6 +15,43 @@ class Error(ctypes.Structure):
     ]
 
 
+# A value of a call by member id (zan_pos_value).
+class Value(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int32),
+        ("integer", ctypes.c_int64),
+        ("number", ctypes.c_double),
+        ("text", ctypes.c_char_p),
+        ("length", ctypes.c_uint64),
+    ]
+
+
+# The answer of a call by member id (zan_pos_answer), read where the library
+# keeps it for the calling thread.
+class Answer(ctypes.Structure):
+    _fields_ = [
+        ("number", ctypes.c_int32),
+        ("count", ctypes.c_int32),
+        ("result", Value),
+        ("args", ctypes.POINTER(Value)),
+        ("description", ctypes.c_char_p),
+        ("source", ctypes.c_char_p),
+    ]
+
+
+# One call (zan_pos_invocation): kept by a member's function and reused.
+class Call(ctypes.Structure):
+    _fields_ = [
+        ("object", ctypes.c_void_p),
+        ("member", ctypes.c_int32),
+        ("count", ctypes.c_int32),
+        ("args", ctypes.POINTER(Value)),
+    ]
+
+
+EMPTY, NULL, BOOLEAN, INTEGER, NUMBER, TEXT = range(6)
+METHOD, PROPERTY_GET, PROPERTY_PUT = 1, 2, 3
+
 EVENT_HANDLER = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_void_p)
 DIALOG_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int32, ctypes.c_void_p, ctypes.c_char_p)
 
@@ -36,6 +73,11 @@ _SIGNATURES = {
                                                 ctypes.POINTER(ctypes.c_int32), _ERROR_P]),
     "zan_pos_disconnect_events": (ctypes.c_int32, [ctypes.c_void_p, ctypes.c_int32, _ERROR_P]),
     "zan_pos_set_dialog_handler": (None, [DIALOG_HANDLER, ctypes.c_void_p]),
+    "zan_pos_member_id": (ctypes.c_int32, [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int32,
+                                           ctypes.POINTER(ctypes.c_int32), _ERROR_P]),
+    # Every call of a member goes through this one: a declared argument type
+    # would cost a conversion, so the callers pass a ctypes pointer to a Call.
+    "zan_pos_invoke": (ctypes.c_size_t, None),
 }
 
 

@@ -92,6 +92,10 @@ public:
     Variant invoke(std::string_view member, std::vector<Variant>& args);
     Variant invoke(std::string_view member, std::vector<Variant>&& args = {});
 
+    // The same for a member already looked up: one of classInfo().members
+    // (a property write takes its value as the one argument).
+    Variant call(const MemberInfo& member, std::vector<Variant>& args);
+
     Variant getProperty(std::string_view name);
     void setProperty(std::string_view name, Variant value);
 
@@ -103,8 +107,6 @@ protected:
     void raiseEvent(std::string_view event, std::vector<Variant>& args);
 
 private:
-    Variant call(const MemberInfo& member, std::vector<Variant>& args);
-
     std::map<int, EventHandler> handlers_;
     int nextCookie_ = 1;
 };

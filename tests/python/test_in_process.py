@@ -8,6 +8,7 @@ import json
 import os
 import re
 import tempfile
+import threading
 import unittest
 
 import counter_day  # noqa: F401  (sets the environment before the library loads)
@@ -156,6 +157,46 @@ class Json(InProcessTest):
             self.assertEqual(parser.mtdToString(), "[1]", "the document before stays")
 
 
+class Values(InProcessTest):
+    def test_each_kind_of_argument_arrives_as_its_value(self):
+        with zan_pos.create("ZAN_POS.clsOctopus") as octopus:
+            cases = [(100048, "100048"), (1.5, "1.5"), (True, "True"), (2 ** 40, "1099511627776"),
+                     (2 ** 70, "1.18059162071741E+21"), ("陳大文", "陳大文"), ("a\x00b", "a\x00b")]
+            for argument, text in cases:
+                with self.subTest(argument=argument):
+                    octopus.mtdErrDesc(argument)
+                    self.assertEqual(octopus.last_args, [text], "converted to the parameter's type")
+            self.assertEqual(octopus.mtdErrDesc("100048"), "Insufficient fund")
+            octopus.mtdGetActiveXVersion()
+            self.assertEqual(octopus.last_args, [], "a call without arguments leaves none")
+
+    def test_texts_come_back_whole(self):
+        with zan_pos.create("ZAN_POS.clsJSON") as parser:
+            self.assertIs(parser.mtdStringToJSON('{"t": "x\\u0000y", "陳": "大文", "bad": "\\udc80"}')[0], True)
+            self.assertEqual(parser.mtdGetItem("t"), "x\x00y", "a NUL inside a text")
+            self.assertEqual(parser.mtdGetItem("陳"), "大文")
+            self.assertEqual(parser.mtdGetItem("bad"), "\ufffd" * 3, "bytes that are not UTF-8 replaced")
+
+    def test_threads_calling_at_once_each_get_their_own_answers(self):
+        results = {}
+
+        def work(name):
+            document = json.dumps({"k": name * 40})
+            with zan_pos.create("ZAN_POS.clsJSON") as parser:
+                parser.mtdStringToJSON(document)
+                get, whole = parser.mtdGetItem, parser.mtdToString
+                results[name] = [(get("k"), whole()) for _ in range(3000)]
+
+        threads = [threading.Thread(target=work, args=(name,)) for name in ("a", "bb", "ccc")]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        for name in ("a", "bb", "ccc"):
+            expected = (name * 40, json.dumps({"k": name * 40}, separators=(",", ":")))
+            self.assertEqual(set(results[name]), {expected}, name)
+
+
 class Events(InProcessTest):
     def test_an_upload_reports_its_progress_to_the_handler(self):
         served = tempfile.mkdtemp(dir=self.drive.root)
@@ -188,6 +229,7 @@ class Errors(InProcessTest):
             ("required argument missing", lambda: octopus.mtdErrDesc(), 449),
             ("too many arguments", lambda: octopus.mtdErrDesc("1", "2", "3"), 450),
             ("a list as an argument", lambda: octopus.mtdErrDesc([1]), 5),
+            ("Null where a text belongs", lambda: octopus.mtdErrDesc(None), 94),
             ("text where a number belongs", lambda: octopus.mtdDisplayAmount("ten"), 13),
         ]
         for name, action, number in cases:
