@@ -167,6 +167,12 @@ enum { ZAN_POS_METHOD = 1, ZAN_POS_PROPERTY_GET = 2, ZAN_POS_PROPERTY_PUT = 3 };
 ZAN_POS_API int32_t zan_pos_member_id(zan_pos_object* object, const char* name, int32_t kind, int32_t* id,
                                       zan_pos_error* error);
 
+/* 1 when the member never waits: it touches no device, file, network or
+ * operator, so a caller may make the call while holding a lock its other
+ * threads need (the Python package keeps the interpreter's lock for it);
+ * 0 for every other member, an unknown id or no object. */
+ZAN_POS_API int32_t zan_pos_member_is_quick(zan_pos_object* object, int32_t id);
+
 /* One call: the object, the member id and the arguments. A caller may keep
  * it and call it again; the library only reads it. */
 typedef struct zan_pos_invocation {

@@ -28,7 +28,8 @@ import sys
 import threading
 
 from zan_pos._library import (BOOLEAN, DIALOG_HANDLER, EMPTY, EVENT_HANDLER, INTEGER, METHOD, NULL, NUMBER,
-                              PROPERTY_GET, PROPERTY_PUT, TEXT, Answer, Call, Error, Value, lib, take_text)
+                              PROPERTY_GET, PROPERTY_PUT, TEXT, Answer, Call, Error, Value, invoke_holding_lock, lib,
+                              take_text)
 
 __all__ = [
     "AutomationError", "Box", "Object", "create", "set_dialog_handler", "version",
@@ -90,7 +91,8 @@ def version():
 # The library keeps each thread's answer in place: its address, once seen,
 # maps to views of it that are read for every later call on that thread.
 
-_invoke = lib.zan_pos_invoke
+_invoke = lib.zan_pos_invoke  # lets other threads run while the call waits
+_invoke_quick = invoke_holding_lock  # for members that never wait
 _byref = ctypes.byref
 _NONE = ()  # the arguments after a call without any
 _answers = {}
@@ -152,7 +154,7 @@ def _put(value, argument):
         value.type = -1  # the library names what an argument may be
 
 
-def _invoke_with(handle, member_id, args, last):
+def _invoke_with(handle, member_id, args, last, invoke=_invoke):
     """Calls with arguments; answers the result and sets last[0] to every
     argument after the call."""
     count = len(args)
@@ -162,7 +164,7 @@ def _invoke_with(handle, member_id, args, last):
     values = array_type()
     for value, argument in zip(values, args):
         _put(value, argument)
-    address = _invoke(_byref(Call(handle, member_id, count, values)))
+    address = invoke(_byref(Call(handle, member_id, count, values)))
     try:
         answer, result = _answers[address]
     except KeyError:
@@ -176,22 +178,22 @@ def _invoke_with(handle, member_id, args, last):
     return _value(result)
 
 
-def _caller(site, by_ref, last):
+def _caller(site, invoke, by_ref, last):
     """The function a member's attribute gives, calling through `site` (the
-    object and the member id). A call without arguments takes the shortest
-    way, the way most calls go."""
+    object and the member id) with `invoke`. A call without arguments takes
+    the shortest way, the way most calls go."""
     site_pointer = _byref(site)  # made once: the cheapest argument ctypes passes
     member_id = site.member
 
     def call(*args):
         if args:
-            result = _invoke_with(site.object, member_id, args, last)
+            result = _invoke_with(site.object, member_id, args, last, invoke)
             if by_ref:
                 written = [value for value, is_ref in zip(last[0], by_ref) if is_ref]
                 if written:
                     return (result, *written)
             return result
-        address = _invoke(site_pointer)
+        address = invoke(site_pointer)
         try:
             result = _results[address]
         except KeyError:
@@ -224,6 +226,7 @@ class _Members:
         self.getters = set()
         self.setters = set()
         self._ids = {}
+        self._invokers = {}
         for member in description["members"]:
             name = member["name"].lower()
             if member["kind"] == "method":
@@ -242,6 +245,15 @@ class _Members:
             _check(lib.zan_pos_member_id(handle, name.encode(), kind, ctypes.byref(found), ctypes.byref(error)), error)
             member_id = self._ids[key] = found.value
         return member_id
+
+    def invoker(self, handle, member_id):
+        """How the member is called: holding the interpreter's lock when it
+        never waits, else letting other threads run."""
+        invoke = self._invokers.get(member_id)
+        if invoke is None:
+            quick = lib.zan_pos_member_is_quick(handle, member_id)
+            invoke = self._invokers[member_id] = _invoke_quick if quick else _invoke
+        return invoke
 
     def target(self, name, count):
         """How a call by name with `count` arguments reaches the class: a
@@ -297,15 +309,17 @@ class Object:
         """Calls `member` with `args`; answers its result. The arguments after
         the call are in `last_args`."""
         member_id = self._members.id_of(self._live(), member, self._members.target(member, len(args)))
-        return _invoke_with(self._handle, member_id, args, self._last)
+        return _invoke_with(self._handle, member_id, args, self._last, self._members.invoker(self._handle, member_id))
 
     def get(self, name):
         """Reads a property."""
-        return _invoke_with(self._handle, self._members.id_of(self._live(), name, PROPERTY_GET), (), [None])
+        member_id = self._members.id_of(self._live(), name, PROPERTY_GET)
+        return _invoke_with(self._handle, member_id, (), [None], self._members.invoker(self._handle, member_id))
 
     def set(self, name, value):
         """Writes a property."""
-        _invoke_with(self._handle, self._members.id_of(self._live(), name, PROPERTY_PUT), (value,), [None])
+        member_id = self._members.id_of(self._live(), name, PROPERTY_PUT)
+        _invoke_with(self._handle, member_id, (value,), [None], self._members.invoker(self._handle, member_id))
 
     def __getattr__(self, name):
         # Only names that are not attributes of the Python object come here.
@@ -316,7 +330,7 @@ class Object:
             site = Call(self._handle, self._members.id_of(self._live(), name, METHOD), 0, None)
             self._sites.append(site)
             by_ref = self._members.methods[key] if any(self._members.methods[key]) else None
-            function = _caller(site, by_ref, self._last)
+            function = _caller(site, self._members.invoker(self._handle, site.member), by_ref, self._last)
             object.__setattr__(self, name, function)  # found directly from now on
             return function
         if key in self._members.getters:

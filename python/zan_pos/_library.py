@@ -78,6 +78,7 @@ _SIGNATURES = {
     # Every call of a member goes through this one: a declared argument type
     # would cost a conversion, so the callers pass a ctypes pointer to a Call.
     "zan_pos_invoke": (ctypes.c_size_t, None),
+    "zan_pos_member_is_quick": (ctypes.c_int32, [ctypes.c_void_p, ctypes.c_int32]),
 }
 
 
@@ -90,10 +91,15 @@ def _load():
         function = getattr(library, name)
         function.restype = result
         function.argtypes = arguments
-    return library
+    # The same library with the interpreter's lock kept during calls: for
+    # members that never wait, where giving the lock up and taking it back
+    # would cost more than the call.
+    holding = ctypes.PyDLL(library._name, handle=library._handle)
+    holding.zan_pos_invoke.restype, holding.zan_pos_invoke.argtypes = _SIGNATURES["zan_pos_invoke"]
+    return library, holding.zan_pos_invoke
 
 
-lib = _load()
+lib, invoke_holding_lock = _load()
 
 
 _string_at = ctypes.string_at

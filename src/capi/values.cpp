@@ -79,7 +79,7 @@ struct ThreadAnswer {
     // Takes the call's outcome in; the answer then points into this storage
     // (the pointers are made after the moves: a short text lives inside its
     // string object).
-    void keep(Variant r, std::vector<Variant> a, const MemberInfo* member) {
+    void keep(Variant&& r, std::vector<Variant>&& a, const MemberInfo* member) {
         result = std::move(r);
         if (!a.empty() || !args.empty()) args = std::move(a);
         answer.number = 0;
@@ -101,7 +101,8 @@ struct ThreadAnswer {
     }
 
     void fail(zan_pos_error& error, std::int32_t number) noexcept {
-        keep(Variant(), {}, nullptr);  // nothing to allocate: cannot throw
+        std::vector<Variant> none;
+        keep(Variant(), std::move(none), nullptr);  // nothing to allocate: cannot throw
         answer.number = number;
         try {
             description = error.description ? error.description : "";
@@ -145,6 +146,12 @@ int32_t zan_pos_member_id(zan_pos_object* object, const char* name, int32_t kind
     });
 }
 
+int32_t zan_pos_member_is_quick(zan_pos_object* object, int32_t id) {
+    if (!object || !object->object || id < 0) return 0;
+    const std::vector<MemberInfo>& members = object->object->classInfo().members;
+    return static_cast<std::size_t>(id) < members.size() && members[static_cast<std::size_t>(id)].quick ? 1 : 0;
+}
+
 const zan_pos_answer* zan_pos_invoke(const zan_pos_invocation* call) {
     capi::ThreadAnswer& answer = capi::threadAnswer();
     // The arguments are read in full before the answer is written: a caller
@@ -164,8 +171,7 @@ const zan_pos_answer* zan_pos_invoke(const zan_pos_invocation* call) {
             for (std::int32_t i = 0; i < call->count; ++i) values.push_back(capi::variantOf(call->args[i], i));
             host::convertArguments(member, values);
         }
-        Variant result = o.call(*member, values);
-        answer.keep(std::move(result), std::move(values), member);
+        answer.keep(o.call(*member, values), std::move(values), member);
     } catch (...) {
         zan_pos_error error{};
         const std::int32_t number = capi::failure(&error);

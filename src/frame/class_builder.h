@@ -110,6 +110,17 @@ public:
     ClassBuilder& put(std::string name, void (C::*fn)(T), Param param) {
         return add<void, decltype(fn), T>(std::move(name), MemberKind::PropertyPut, fn, {std::move(param)});
     }
+    // The member added last never waits (see MemberInfo::quick).
+    ClassBuilder& quick() {
+        if (info_.members.empty()) throw std::logic_error(info_.name + ": quick() before any member");
+        info_.members.back().quick = true;
+        return *this;
+    }
+    // Every property of the class only reads or writes a field.
+    ClassBuilder& quickProperties() {
+        quickProperties_ = true;
+        return *this;
+    }
     ClassBuilder& event(std::string name, std::vector<ParamInfo> params) {
         info_.events.push_back(EventInfo{std::move(name), std::move(params)});
         return *this;
@@ -123,7 +134,12 @@ public:
         return *this;
     }
 
-    ClassInfo build() { return std::move(info_); }
+    ClassInfo build() {
+        if (quickProperties_)
+            for (MemberInfo& m : info_.members)
+                if (m.kind != MemberKind::Method) m.quick = true;
+        return std::move(info_);
+    }
 
 private:
     template <class R, class Fn, class... P>
@@ -157,6 +173,7 @@ private:
     }
 
     ClassInfo info_;
+    bool quickProperties_ = false;
 };
 
 }  // namespace zan_pos

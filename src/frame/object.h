@@ -35,6 +35,9 @@ struct MemberInfo {
     MemberKind kind = MemberKind::Method;
     std::vector<ParamInfo> params;
     VarType result = VarType::Empty;
+    // Never waits: touches no device, file, network or operator, so a host
+    // may call it without giving up a lock its other threads need.
+    bool quick = false;
     // Receives the arguments already completed with defaults and converted to
     // the declared types; writes by-reference results back into them.
     std::function<Variant(Object&, std::vector<Variant>&)> call;

@@ -40,6 +40,7 @@ const ClassInfo& clsOctopus::describe() {
             .method("mtdGetTimeVer", &C::mtdGetTimeVer)
             .method("mtdIsOctopusPlugged", &C::mtdIsOctopusPlugged)
             .method("mtdGetActiveXVersion", &C::mtdGetActiveXVersion)
+            .quick()
             .method("mtdGetActiveXVersionFromIni", &C::mtdGetActiveXVersionFromIni)
             // Reader display and diagnostics.
             .method("mtdDisplayAmount", &C::mtdDisplayAmount, {"intV"})
@@ -122,6 +123,7 @@ const ClassInfo& clsOctopus::describe() {
             .get("CCHSVer", &C::CCHSVer)
             .get("LocID", &C::LocID)
             .get("IntermBLVer", &C::IntermBLVer)
+            .quickProperties()
             .build();
     return info;
 }

@@ -31,12 +31,14 @@ public:
                     .method("mtdEcho", &clsValuesProbe::mtdEcho, {"vValue"})
                     .method("mtdTwice", &clsValuesProbe::mtdTwice, {"lValue", "strNote"})
                     .method("mtdWhen", &clsValuesProbe::mtdWhen)
+                    .quick()
                     .method("mtdSelf", &clsValuesProbe::mtdSelf)
                     .method("mtdLogin", &clsValuesProbe::mtdLogin, {"strUser", "strPassword"})
                     .method("mtdAdjust", &clsValuesProbe::mtdAdjust, {"lStart"})
                     .get("Note", &clsValuesProbe::note)
                     .put("Note", &clsValuesProbe::setNote, {"strNote"})
                     .event("Adjust", {adjusted})
+                    .quickProperties()
                     .build();
             i.progId = "ZAN_POS_TEST.clsValuesProbe";
             return i;
@@ -169,6 +171,16 @@ TEST_F(ValuesCall, PropertiesAreReadAndWrittenByTheirIds) {
     EXPECT_NE(id("Note", ZAN_POS_PROPERTY_GET), id("Note", ZAN_POS_PROPERTY_PUT));
     EXPECT_EQ(invoke("note", {text("at the counter")}, ZAN_POS_PROPERTY_PUT).number, 0);
     EXPECT_EQ(textOf(invoke("NOTE", {}, ZAN_POS_PROPERTY_GET).result), "at the counter");
+}
+
+TEST_F(ValuesCall, MembersThatNeverWaitAreTold) {
+    EXPECT_EQ(zan_pos_member_is_quick(probe_, id("mtdWhen")), 1);
+    EXPECT_EQ(zan_pos_member_is_quick(probe_, id("Note", ZAN_POS_PROPERTY_GET)), 1);
+    EXPECT_EQ(zan_pos_member_is_quick(probe_, id("Note", ZAN_POS_PROPERTY_PUT)), 1);
+    EXPECT_EQ(zan_pos_member_is_quick(probe_, id("mtdEcho")), 0);
+    EXPECT_EQ(zan_pos_member_is_quick(probe_, id("mtdAdjust")), 0);
+    for (const std::int32_t unknown : {-1, 9999}) EXPECT_EQ(zan_pos_member_is_quick(probe_, unknown), 0) << unknown;
+    EXPECT_EQ(zan_pos_member_is_quick(nullptr, id("mtdWhen")), 0);
 }
 
 TEST_F(ValuesCall, FailuresAreInTheAnswer) {

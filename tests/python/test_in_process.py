@@ -7,6 +7,7 @@ import glob
 import json
 import os
 import re
+import socket
 import tempfile
 import threading
 import unittest
@@ -157,6 +158,33 @@ class Json(InProcessTest):
             self.assertEqual(parser.mtdToString(), "[1]", "the document before stays")
 
 
+class FtpPeerInProcess(threading.Thread):
+    """An FTP peer on a thread of this process that logs anyone in: it can
+    only answer while the interpreter lets its thread run."""
+
+    REPLIES = {"USER": b"331 Password please\r\n", "PASS": b"230 Logged in\r\n", "PWD": b'257 "/"\r\n',
+               "QUIT": b"221 Bye\r\n"}
+
+    def __init__(self):
+        super().__init__(daemon=True)
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.address = "127.0.0.1:%d" % self.listener.getsockname()[1]
+        self.commands = []
+
+    def run(self):
+        connection, _ = self.listener.accept()
+        with connection, connection.makefile("rwb") as stream:
+            stream.write(b"220 Ready\r\n")
+            stream.flush()
+            for line in stream:
+                verb = line.split()[0].decode().upper() if line.split() else ""
+                self.commands.append(verb)
+                stream.write(self.REPLIES.get(verb, b"200 OK\r\n"))
+                stream.flush()
+                if verb == "QUIT":
+                    break
+
+
 class Values(InProcessTest):
     def test_each_kind_of_argument_arrives_as_its_value(self):
         with zan_pos.create("ZAN_POS.clsOctopus") as octopus:
@@ -176,6 +204,17 @@ class Values(InProcessTest):
             self.assertEqual(parser.mtdGetItem("t"), "x\x00y", "a NUL inside a text")
             self.assertEqual(parser.mtdGetItem("陳"), "大文")
             self.assertEqual(parser.mtdGetItem("bad"), "\ufffd" * 3, "bytes that are not UTF-8 replaced")
+
+    def test_a_member_that_waits_lets_the_programs_other_threads_run(self):
+        # The login waits on a peer that only this process's other thread
+        # can answer: held, the interpreter's lock would keep it silent.
+        peer = FtpPeerInProcess()
+        self.addCleanup(peer.listener.close)
+        peer.start()
+        with zan_pos.create("ZAN_POS.clsFTP") as ftp:
+            self.assertIs(ftp.OpenConnection(peer.address, "pos", "example-pass"), True)
+            ftp.CloseConnection()
+        self.assertEqual(peer.commands[:2], ["USER", "PASS"])
 
     def test_threads_calling_at_once_each_get_their_own_answers(self):
         results = {}
