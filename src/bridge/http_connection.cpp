@@ -144,6 +144,7 @@ void HttpConnection::dispatch() {
     Request request = parser_->release();
     const unsigned version = request.version();
     const bool keepAlive = request.keep_alive();
+    const ServerThreads::HandlerScope inHandler;
     handler_.onRequest(std::move(request), [self = shared_from_this(), version, keepAlive](Response r) {
         r.version(version);
         r.keep_alive(keepAlive && r.keep_alive());
