@@ -11,6 +11,8 @@ namespace asio = boost::asio;
 // A thread serving a context: the context's own, or a spare one for a while.
 // Only that thread writes it; the watchdog reads it.
 struct ServerThreads::Runner {
+    explicit Runner(ServerThreads& o) : owner(o) {}
+    ServerThreads& owner;
     std::atomic<bool> inHandler{false};
     std::atomic<std::uint64_t> handlers{0};  // how many it has entered
     std::uint64_t handlersAtTick = 0;        // the watchdog's own, under m_
@@ -35,7 +37,10 @@ ServerThreads::HandlerScope::HandlerScope() : runner_(current()) {
     if (outer_) return;
     // Written by this thread only: no read-modify-write needed.
     runner_->handlers.store(runner_->handlers.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    runner_->inHandler.store(true, std::memory_order_release);
+    // Sequentially consistent with the watchdog's falling asleep: either it
+    // sees this handler, or this handler sees it asleep and wakes it.
+    runner_->inHandler.store(true);
+    if (runner_->owner.watchdogAsleep_.load()) runner_->owner.wakeWatchdog();
 }
 
 ServerThreads::HandlerScope::~HandlerScope() {
@@ -57,7 +62,7 @@ asio::io_context& ServerThreads::next() {
 void ServerThreads::start() {
     for (auto& lane : lanes_)
         ioThreads_.emplace_back([this, l = lane.get()] {
-            Runner self;
+            Runner self(*this);
             current() = &self;
             {
                 std::lock_guard lock(m_);
@@ -73,9 +78,35 @@ void ServerThreads::start() {
     helpers_.emplace_back([this] { watch(); });
 }
 
+void ServerThreads::wakeWatchdog() {
+    if (!watchdogAsleep_.exchange(false)) return;
+    std::lock_guard lock(m_);
+    tick_.notify_all();
+}
+
+bool ServerThreads::busySinceLastTick() {
+    bool busy = false;
+    for (auto& lane : lanes_)
+        for (Runner* r : lane->runners) {
+            const std::uint64_t handlers = r->handlers.load();
+            busy = busy || r->inHandler.load() || handlers != r->handlersAtTick;
+        }
+    return busy;
+}
+
 void ServerThreads::watch() {
     std::unique_lock lock(m_);
+    int quiet = 0;
     while (!tick_.wait_for(lock, kTick, [this] { return stopping_; })) {
+        quiet = busySinceLastTick() ? 0 : quiet + 1;
+        if (quiet >= kQuietTicks) {
+            watchdogAsleep_ = true;
+            // A handler that began before it could see the flag is seen here.
+            if (!busySinceLastTick()) tick_.wait(lock, [this] { return stopping_ || !watchdogAsleep_; });
+            watchdogAsleep_ = false;
+            quiet = 0;
+            continue;
+        }
         for (auto& lane : lanes_) {
             bool anyFree = false, stuck = false;
             for (Runner* r : lane->runners) {
@@ -112,7 +143,7 @@ void ServerThreads::spare() {
 }
 
 void ServerThreads::relieve(Lane& lane) {
-    Runner self;
+    Runner self(*this);
     current() = &self;
     {
         std::lock_guard lock(m_);

@@ -10,7 +10,8 @@
 // every thread of a context has been inside a handler for a tick, a spare one
 // joins the context and serves its other connections until a thread of the
 // context is free again. Until then the spare threads sleep, so that a quick
-// call never pays for waking them.
+// call never pays for waking them; the watchdog that ticks while calls come
+// sleeps too once none has come for a while, and the next call wakes it.
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -36,6 +37,8 @@ public:
     // How long every thread of a context may be inside handlers before a
     // spare thread joins it.
     static constexpr std::chrono::milliseconds kTick{5};
+    // Ticks without a handler before the watchdog sleeps until the next one.
+    static constexpr int kQuietTicks = 40;
 
     ServerThreads(std::size_t ioThreads, std::size_t spareThreads);
     ~ServerThreads();
@@ -69,6 +72,10 @@ private:
     // The runner this thread is, if it serves a context.
     static Runner*& current();
     void watch();
+    // True when any thread is inside a handler or has entered one since the
+    // last tick; notes the counts for the next tick. Under m_.
+    bool busySinceLastTick();
+    void wakeWatchdog();
     void spare();
     // Serves `lane` until another of its threads is free.
     void relieve(Lane& lane);
@@ -81,6 +88,7 @@ private:
 
     std::mutex m_;  // every lane's runners, the requests for relief, stopping_
     std::condition_variable tick_;
+    std::atomic<bool> watchdogAsleep_{false};
     std::condition_variable spareWake_;
     std::deque<Lane*> relief_;
     std::size_t idleSpares_ = 0;

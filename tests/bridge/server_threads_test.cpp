@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/http_server.h"
@@ -76,10 +77,12 @@ TEST(ServerThreads, BlockedHandlersDoNotHoldUpOtherConnections) {
         const char* what;
         std::size_t ioThreads, spareThreads;
         int blocking;  // connections whose handler blocks the thread it runs on
+        bool quietFirst;  // long enough without a request for the watchdog to sleep
     };
     const Case cases[] = {
-        {"the only I/O thread held", 1, 1, 1},
-        {"a spare thread held as well", 2, 2, 2},
+        {"the only I/O thread held", 1, 1, 1, false},
+        {"a spare thread held as well", 2, 2, 2, false},
+        {"held after a quiet spell", 1, 1, 1, true},
     };
     for (const Case& c : cases) {
         BlockingHandler handler;
@@ -90,6 +93,7 @@ TEST(ServerThreads, BlockedHandlersDoNotHoldUpOtherConnections) {
         const int port = server.start(0);
         // Whatever fails, the blocked handlers end before the server stops.
         const std::shared_ptr<void> releaseAtEnd(nullptr, [&](void*) { handler.release(); });
+        if (c.quietFirst) std::this_thread::sleep_for(2 * bridge::ServerThreads::kQuietTicks * bridge::ServerThreads::kTick);
 
         // Each blocking request holds the thread that reads it (the one that
         // also accepts, at first); the quick ones come after, on any thread.
