@@ -173,15 +173,20 @@ void HttpConnection::send(Response response) {
     // the I/O queue.
     response.prepare_payload();
     const bool again = response.keep_alive();
-    auto bytes = std::make_shared<std::string>(responseText(response));
-    const ssize_t sent = ::send(socket_.native_handle(), bytes->data(), bytes->size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    std::string text = responseText(response);
+    const ssize_t sent = ::send(socket_.native_handle(), text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     const std::size_t done = sent > 0 ? static_cast<std::size_t>(sent) : 0;
-    asio::dispatch(socket_.get_executor(), [self = shared_from_this(), bytes, done, again] {
-        if (done == bytes->size()) return self->afterWrite({}, again);
+    if (done == text.size()) {
+        asio::dispatch(socket_.get_executor(), [self = shared_from_this(), again] { self->afterWrite({}, again); });
+        return;
+    }
+    auto rest = std::make_shared<std::string>(std::move(text));
+    rest->erase(0, done);
+    asio::dispatch(socket_.get_executor(), [self = shared_from_this(), rest, again] {
         self->expireAfter(self->limits_.readTimeout);
         self->watch();
-        asio::async_write(self->socket_, asio::buffer(bytes->data() + done, bytes->size() - done),
-                          [self, bytes, again](beast::error_code ec, std::size_t) { self->afterWrite(ec, again); });
+        asio::async_write(self->socket_, asio::buffer(*rest),
+                          [self, rest, again](beast::error_code ec, std::size_t) { self->afterWrite(ec, again); });
     });
 }
 
