@@ -6,8 +6,14 @@
 //    adds;
 //  - calls per second of one page against 64 pages calling at once, each
 //    page on its own connection with its own session and object.
+// Each case also counts the process's CPU time per call (client and bridge
+// together, user and system): on a machine of two cores, 64 pages can make
+// at most 2 x (one page's round trip) / (CPU time per call) times the calls
+// of one page, and a machine busy with other work gives them less.
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <memory>
 #include <stdexcept>
@@ -84,8 +90,19 @@ Servers& servers() {
     return s;
 }
 
+// User and system time of the whole process so far, in microseconds.
+double processCpuMicros() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto micros = [](const timeval& t) { return t.tv_sec * 1e6 + static_cast<double>(t.tv_usec); };
+    return micros(usage.ru_utime) + micros(usage.ru_stime);
+}
+
 void roundTrips(benchmark::State& state, int port, const std::string& path, const std::string& body) {
     HttpClient client(port);
+    // The first thread counts for them all: the threads start and end
+    // together.
+    const double cpuAtStart = state.thread_index() == 0 ? processCpuMicros() : 0;
     for (auto _ : state) {
         auto res = client.Post(path, servers().headers, body);
         if (!res || res->status != 200) {
@@ -95,6 +112,9 @@ void roundTrips(benchmark::State& state, int port, const std::string& path, cons
         benchmark::DoNotOptimize(res->text.data());
     }
     state.SetItemsProcessed(state.iterations());
+    if (state.thread_index() == 0 && state.iterations() > 0)
+        state.counters["cpu_us_per_call"] = (processCpuMicros() - cpuAtStart) /
+                                            static_cast<double>(state.iterations() * state.threads());
 }
 
 void memberCall(benchmark::State& state) {

@@ -209,8 +209,8 @@ void Bridge::start() {
     limits.keepAliveTimeout = b.options.keepAliveTimeout;
     limits.maxConnections = b.options.maxConnections;
     limits.ioThreads = b.options.ioThreads;
-    // As many calls as there are I/O threads may run on threads of the
-    // server's own, kept for them.
+    // As many calls as there are I/O threads may run on the thread that read
+    // them, with as many spare threads standing by for when they block.
     limits.handlerThreads = std::min(b.options.ioThreads, b.options.threads);
     b.workers = std::make_unique<boost::asio::thread_pool>(std::max<std::size_t>(b.options.threads, 1));
     b.gate = std::make_unique<CallGate>(b.options.threads, limits.handlerThreads,

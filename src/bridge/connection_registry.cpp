@@ -9,27 +9,27 @@ ConnectionRegistry::Slot& ConnectionRegistry::Slot::operator=(Slot&& other) noex
         release();
         registry_ = other.registry_;
         id_ = other.id_;
+        entry_ = std::move(other.entry_);
         other.registry_ = nullptr;
     }
     return *this;
 }
 
 void ConnectionRegistry::Slot::waiting(bool yes) {
-    if (!registry_) return;
-    std::lock_guard lock(registry_->m_);
-    const auto it = registry_->entries_.find(id_);
-    if (it == registry_->entries_.end()) return;
+    if (!entry_) return;
+    // Only its own connection writes it: no read-modify-write needed. One
+    // that waits already keeps its first moment.
     if (!yes)
-        it->second.waitingSince.reset();
-    else if (!it->second.waitingSince)
-        it->second.waitingSince = Clock::now();
+        entry_->waitingSince.store(kBusy, std::memory_order_relaxed);
+    else if (entry_->waitingSince.load(std::memory_order_relaxed) == kBusy)
+        entry_->waitingSince.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 void ConnectionRegistry::Slot::setCloser(Closer closer) {
     if (!registry_) return;
     std::lock_guard lock(registry_->m_);
     const auto it = registry_->entries_.find(id_);
-    if (it != registry_->entries_.end()) it->second.closer = std::move(closer);
+    if (it != registry_->entries_.end()) it->second->closer = std::move(closer);
 }
 
 void ConnectionRegistry::Slot::release() {
@@ -39,28 +39,35 @@ void ConnectionRegistry::Slot::release() {
         registry_->entries_.erase(id_);
     }
     registry_ = nullptr;
+    entry_.reset();
 }
 
 ConnectionRegistry::Slot ConnectionRegistry::admit() {
     Closer evicted;
     std::uint64_t id = 0;
+    auto entry = std::make_shared<Entry>();
+    entry->waitingSince = Clock::now().time_since_epoch().count();
     {
         std::lock_guard lock(m_);
         if (entries_.size() >= max_) {
             auto oldest = entries_.end();
-            for (auto it = entries_.begin(); it != entries_.end(); ++it)
-                if (it->second.waitingSince &&
-                    (oldest == entries_.end() || *it->second.waitingSince < *oldest->second.waitingSince))
+            Clock::rep oldestSince = kBusy;
+            for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+                const Clock::rep since = it->second->waitingSince.load(std::memory_order_relaxed);
+                if (since < oldestSince) {
                     oldest = it;
+                    oldestSince = since;
+                }
+            }
             if (oldest == entries_.end()) return {};
-            evicted = std::move(oldest->second.closer);
+            evicted = std::move(oldest->second->closer);
             entries_.erase(oldest);
         }
         id = next_++;
-        entries_.emplace(id, Entry{Clock::now(), {}});
+        entries_.emplace(id, entry);
     }
     if (evicted) evicted();
-    return Slot(this, id);
+    return Slot(this, id, std::move(entry));
 }
 
 void ConnectionRegistry::closeAll() {
@@ -68,7 +75,7 @@ void ConnectionRegistry::closeAll() {
     {
         std::lock_guard lock(m_);
         for (auto& [id, e] : entries_)
-            if (e.closer) closers.push_back(e.closer);
+            if (e->closer) closers.push_back(e->closer);
     }
     for (auto& c : closers) c();
 }

@@ -3,6 +3,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/string.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
@@ -46,11 +47,16 @@ bool transferCoded(const Request& request) {
 
 HttpConnection::HttpConnection(asio::ip::tcp::socket socket, const ServerLimits& limits, RequestHandler& handler,
                                ConnectionRegistry::Slot slot)
-    : stream_(std::move(socket)), limits_(limits), handler_(handler), slot_(std::move(slot)), buffer_(kReadBuffer) {}
+    : socket_(std::move(socket)),
+      timer_(socket_.get_executor()),
+      limits_(limits),
+      handler_(handler),
+      slot_(std::move(slot)),
+      buffer_(kReadBuffer) {}
 
 void HttpConnection::start() {
     std::weak_ptr<HttpConnection> weak = shared_from_this();
-    auto executor = stream_.get_executor();
+    auto executor = socket_.get_executor();
     slot_.setCloser([weak, executor] {
         asio::post(executor, [weak] {
             if (auto self = weak.lock()) self->closeWhenAnswered();
@@ -64,13 +70,14 @@ void HttpConnection::waitForRequest() {
     if (buffer_.size() > 0) {
         // A request sent before the last answer: in a turn of its own, since
         // an answer may be given from inside the handler of the last one.
-        asio::post(stream_.get_executor(), [self = shared_from_this()] { self->readHeader(); });
+        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->readHeader(); });
         return;
     }
     // The first byte may take the keep-alive time; the rest of the request
     // only the read time-out.
-    stream_.expires_after(limits_.keepAliveTimeout);
-    stream_.async_read_some(buffer_.prepare(kReadAhead),
+    expireAfter(limits_.keepAliveTimeout);
+    watch();
+    socket_.async_read_some(buffer_.prepare(kReadAhead),
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                 if (ec) return self->close();
                                 self->buffer_.commit(n);
@@ -96,13 +103,14 @@ void HttpConnection::readHeader() {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(limits_.maxHeaderBytes));
     parser_->body_limit(limits_.maxBodyBytes);
-    stream_.expires_after(limits_.readTimeout);
+    expireAfter(limits_.readTimeout);
     // A request usually arrives whole in the read that woke the connection:
     // then it is parsed here, without another read going through the I/O
-    // queue (and its timer).
+    // queue.
     beast::error_code ec;
     if (parseBuffered(false, ec)) return onHeader(ec);
-    http::async_read_header(stream_, buffer_, *parser_,
+    watch();
+    http::async_read_header(socket_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
 }
 
@@ -117,15 +125,18 @@ void HttpConnection::onHeader(beast::error_code ec) {
             return write(std::move(*refused));
         }
         slot_.waiting(false);
-        stream_.expires_never();
+        neverExpire();
+        boost::system::error_code ignored;
+        timer_.cancel(ignored);
         upgraded_ = true;
-        handler_.onUpgrade(std::move(stream_), parser_->release(), std::move(slot_));
+        handler_.onUpgrade(beast::tcp_stream(std::move(socket_)), parser_->release(), std::move(slot_));
         return;
     }
     if (encoded(request) || transferCoded(request)) return refuse(415);
     if (parser_->is_done()) return dispatch();
     if (parseBuffered(true, ec)) return onBody(ec);
-    http::async_read(stream_, buffer_, *parser_,
+    watch();
+    http::async_read(socket_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code e, std::size_t) { self->onBody(e); });
 }
 
@@ -140,10 +151,11 @@ void HttpConnection::dispatch() {
     busy_ = true;
     // A call may wait for the operator for minutes; the client's patience
     // is its own.
-    stream_.expires_never();
+    neverExpire();
     Request request = parser_->release();
     const unsigned version = request.version();
     const bool keepAlive = request.keep_alive();
+    const ServerThreads::HandlerScope inHandler;
     handler_.onRequest(std::move(request), [self = shared_from_this(), version, keepAlive](Response r) {
         r.version(version);
         r.keep_alive(keepAlive && r.keep_alive());
@@ -161,14 +173,20 @@ void HttpConnection::send(Response response) {
     // the I/O queue.
     response.prepare_payload();
     const bool again = response.keep_alive();
-    auto bytes = std::make_shared<std::string>(responseText(response));
-    const ssize_t sent = ::send(stream_.socket().native_handle(), bytes->data(), bytes->size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    std::string text = responseText(response);
+    const ssize_t sent = ::send(socket_.native_handle(), text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     const std::size_t done = sent > 0 ? static_cast<std::size_t>(sent) : 0;
-    asio::dispatch(stream_.get_executor(), [self = shared_from_this(), bytes, done, again] {
-        if (done == bytes->size()) return self->afterWrite({}, again);
-        self->stream_.expires_after(self->limits_.readTimeout);
-        asio::async_write(self->stream_, asio::buffer(bytes->data() + done, bytes->size() - done),
-                          [self, bytes, again](beast::error_code ec, std::size_t) { self->afterWrite(ec, again); });
+    if (done == text.size()) {
+        asio::dispatch(socket_.get_executor(), [self = shared_from_this(), again] { self->afterWrite({}, again); });
+        return;
+    }
+    auto rest = std::make_shared<std::string>(std::move(text));
+    rest->erase(0, done);
+    asio::dispatch(socket_.get_executor(), [self = shared_from_this(), rest, again] {
+        self->expireAfter(self->limits_.readTimeout);
+        self->watch();
+        asio::async_write(self->socket_, asio::buffer(*rest),
+                          [self, rest, again](beast::error_code ec, std::size_t) { self->afterWrite(ec, again); });
     });
 }
 
@@ -177,8 +195,9 @@ void HttpConnection::write(Response response) {
     response_.emplace(std::move(response));
     response_->prepare_payload();
     busy_ = true;
-    stream_.expires_after(limits_.readTimeout);
-    http::async_write(stream_, *response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    expireAfter(limits_.readTimeout);
+    watch();
+    http::async_write(socket_, *response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
         const bool again = self->response_->keep_alive();
         self->response_.reset();
         self->afterWrite(ec, again);
@@ -190,7 +209,7 @@ void HttpConnection::afterWrite(beast::error_code ec, bool keepAlive) {
     if (ec) return close();
     if (keepAlive && !closeWhenAnswered_) return waitForRequest();
     beast::error_code ignored;
-    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
     drain();
 }
 
@@ -201,8 +220,9 @@ void HttpConnection::refuse(int status) {
 }
 
 void HttpConnection::drain() {
-    stream_.expires_after(kDrainTime);
-    stream_.async_read_some(asio::buffer(discard_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+    expireAfter(kDrainTime);
+    watch();
+    socket_.async_read_some(asio::buffer(discard_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
         self->drained_ += n;
         if (ec || self->drained_ > kDrainBytes) return self->close();
         self->drain();
@@ -218,11 +238,28 @@ void HttpConnection::closeWhenAnswered() {
 }
 
 void HttpConnection::close() {
-    if (upgraded_) return;  // the socket belongs to its WebSocket now
+    if (upgraded_ || closed_) return;  // an upgraded socket belongs to its WebSocket now
+    closed_ = true;
     beast::error_code ignored;
-    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    stream_.close();
+    timer_.cancel(ignored);
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
     slot_.release();
+}
+
+void HttpConnection::watch() {
+    if (timerAt_ <= deadline_) return;  // a wait under way fires in time, and then finds the deadline
+    timerAt_ = deadline_;
+    timer_.expires_at(deadline_);  // cancels a later wait: its handler sees operation_aborted
+    timer_.async_wait([self = shared_from_this()](boost::system::error_code ec) { self->onTimer(ec); });
+}
+
+void HttpConnection::onTimer(boost::system::error_code ec) {
+    if (ec == asio::error::operation_aborted || closed_ || upgraded_) return;
+    timerAt_ = Clock::time_point::max();
+    if (deadline_ == Clock::time_point::max()) return;  // nothing to watch (a call under way): the next wait sets it
+    if (Clock::now() >= deadline_) return close();      // the read, write or drain under way ends with an error
+    watch();
 }
 
 }  // namespace zan_pos::bridge

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -16,6 +18,12 @@ namespace zan_pos::bridge {
 // One client connection: reads a request within the limits, hands it to
 // the handler, writes the response, and waits for the next one while the
 // client keeps the connection alive.
+//
+// Its time-outs are one deadline for the whole connection, moved as it goes
+// from waiting to reading to answering. Moving it costs nothing: the one
+// timer is set again only when it would fire too late, and otherwise finds
+// a later deadline when it fires and waits on. (A timer set and cancelled
+// per read would post a cancelled wait to the I/O queue every request.)
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 public:
     HttpConnection(boost::asio::ip::tcp::socket socket, const ServerLimits& limits, RequestHandler& handler,
@@ -39,7 +47,18 @@ private:
     void closeWhenAnswered();
     void close();
 
-    boost::beast::tcp_stream stream_;
+    using Clock = std::chrono::steady_clock;
+    void expireAfter(Clock::duration d) { deadline_ = Clock::now() + d; }
+    void neverExpire() { deadline_ = Clock::time_point::max(); }
+    // Before each wait for the client: makes sure the timer fires by the
+    // deadline.
+    void watch();
+    void onTimer(boost::system::error_code ec);
+
+    boost::asio::ip::tcp::socket socket_;
+    boost::asio::steady_timer timer_;
+    Clock::time_point deadline_ = Clock::time_point::max();
+    Clock::time_point timerAt_ = Clock::time_point::max();  // max: no wait of the timer under way
     const ServerLimits& limits_;
     RequestHandler& handler_;
     ConnectionRegistry::Slot slot_;
@@ -49,6 +68,7 @@ private:
     std::array<char, 16384> discard_{};
     std::size_t drained_ = 0;
     bool upgraded_ = false;
+    bool closed_ = false;
     // A request is with the handler or its answer being written; read by a
     // worker's thread as well.
     std::atomic<bool> busy_{false};

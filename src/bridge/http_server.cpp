@@ -42,7 +42,10 @@ tcp::acceptor listenOn(asio::io_context& io, const tcp::endpoint& at, int backlo
 }  // namespace
 
 HttpServer::HttpServer(ServerLimits limits, RequestHandler& handler)
-    : limits_(limits), handler_(handler), registry_(limits.maxConnections) {}
+    : limits_(limits),
+      handler_(handler),
+      registry_(limits.maxConnections),
+      threads_(limits.ioThreads, limits.handlerThreads) {}
 
 HttpServer::~HttpServer() { stop(); }
 
@@ -53,9 +56,9 @@ int HttpServer::start(int port) {
     for (;;) {
         acceptors_.clear();
         try {
-            acceptors_.push_back(listenOn(io_, {v4, static_cast<unsigned short>(port)}, limits_.backlog));
+            acceptors_.push_back(listenOn(threads_.first(), {v4, static_cast<unsigned short>(port)}, limits_.backlog));
             const unsigned short chosen = acceptors_.front().local_endpoint().port();
-            acceptors_.push_back(listenOn(io_, {v6, chosen}, limits_.backlog));
+            acceptors_.push_back(listenOn(threads_.first(), {v6, chosen}, limits_.backlog));
             port = chosen;
             break;
         } catch (const std::system_error& e) {
@@ -67,18 +70,18 @@ int HttpServer::start(int port) {
     }
     for (std::size_t i = 0; i < acceptors_.size(); ++i) accept(i);
     running_ = true;
-    for (std::size_t i = 0; i < std::max<std::size_t>(limits_.ioThreads, 1) + limits_.handlerThreads; ++i)
-        threads_.emplace_back([this] { io_.run(); });
+    threads_.start();
     return port;
 }
 
 void HttpServer::accept(std::size_t which) {
-    acceptors_[which].async_accept(asio::make_strand(io_), [this, which](boost::system::error_code ec,
-                                                                         tcp::socket socket) {
+    // Each connection stays on one of the I/O threads' contexts, in turn.
+    acceptors_[which].async_accept(asio::make_strand(threads_.next()), [this, which](boost::system::error_code ec,
+                                                                                     tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptors_[which].is_open()) return;
         if (ec) {
             // Out of descriptors, say: try again shortly rather than spin.
-            auto timer = std::make_shared<asio::steady_timer>(io_, kAcceptRetry);
+            auto timer = std::make_shared<asio::steady_timer>(threads_.first(), kAcceptRetry);
             timer->async_wait([this, which, timer](boost::system::error_code) {
                 if (acceptors_[which].is_open()) accept(which);
             });
@@ -97,7 +100,7 @@ void HttpServer::accept(std::size_t which) {
 void HttpServer::stop() {
     if (!running_) return;
     running_ = false;
-    asio::post(io_, [this] {
+    asio::post(threads_.first(), [this] {
         for (auto& a : acceptors_) {
             boost::system::error_code ignored;
             a.close(ignored);
@@ -105,10 +108,7 @@ void HttpServer::stop() {
     });
     registry_.closeAll();
     // The closes run on the I/O threads; then whatever is left ends there.
-    auto last = std::make_shared<asio::steady_timer>(io_, kCloseGrace);
-    last->async_wait([this, last](boost::system::error_code) { io_.stop(); });
-    for (auto& t : threads_) t.join();
-    threads_.clear();
+    threads_.stop(kCloseGrace);
     acceptors_.clear();
 }
 

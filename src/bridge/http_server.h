@@ -1,8 +1,8 @@
 #pragma once
 
 // The bridge's HTTP/1.1 server on both loopback addresses: a few I/O threads
-// carry every connection; limits are enforced while a request is read,
-// before anything is allocated for it.
+// carry every connection (see server_threads.h); limits are enforced while a
+// request is read, before anything is allocated for it.
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -15,10 +15,10 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bridge/connection_registry.h"
+#include "bridge/server_threads.h"
 
 namespace zan_pos::bridge {
 
@@ -33,9 +33,9 @@ struct ServerLimits {
     std::size_t maxConnections = 256;
     int backlog = 1024;
     std::size_t ioThreads = 2;
-    // Threads beyond the I/O ones, for a handler that blocks: while it keeps
-    // at most this many requests at once, the I/O threads stay free for
-    // every other connection.
+    // Spare threads, for a handler that blocks: while it keeps at most this
+    // many requests at once, every other connection is served again within
+    // a tick or two (ServerThreads::kTick).
     std::size_t handlerThreads = 0;
 };
 
@@ -80,10 +80,9 @@ private:
 
     ServerLimits limits_;
     RequestHandler& handler_;
-    ConnectionRegistry registry_;  // outlives the connections the I/O context still holds
-    boost::asio::io_context io_;
+    ConnectionRegistry registry_;  // outlives the connections the I/O contexts still hold
+    ServerThreads threads_;
     std::vector<boost::asio::ip::tcp::acceptor> acceptors_;
-    std::vector<std::thread> threads_;
     bool running_ = false;
 };
 

@@ -136,9 +136,14 @@ TEST_F(BridgeEvents, CallsOnOneObjectTakeTurnsWhileOtherObjectsGoOn) {
     EXPECT_EQ(second.get().body["result"], true);
     EXPECT_EQ(third.get().body["result"], true);
     // An event and its call's answer travel apart: wait for the last event
-    // of either order.
+    // of either order (the held object's: the other one's first event has
+    // the same arguments).
     for (const json& args : {json{2, 2}, json{1, 1}})
-        ASSERT_FALSE(stream->waitFor([&](const json& e) { return e.value("args", json::array()) == args; }).is_null());
+        ASSERT_FALSE(stream
+                         ->waitFor([&](const json& e) {
+                             return e.value("object", "") == probe && e.value("args", json::array()) == args;
+                         })
+                         .is_null());
     std::vector<std::string> ran;  // "other", "closed", then the held object's event per step
     for (const auto& e : stream->events()) {
         if (e["type"] == "dialogClosed") ran.push_back("closed");

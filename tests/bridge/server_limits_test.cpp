@@ -299,6 +299,24 @@ TEST_F(ServerConnections, SlowRequestsAndSilentConnectionsAreClosed) {
     EXPECT_EQ(post("/api/session", json::object()).status, 200);
 }
 
+TEST_F(ServerConnections, AKeptConnectionWaitsTheKeepAliveTimeButARequestOnlyTheReadTime) {
+    options.readTimeout = 300ms;
+    options.keepAliveTimeout = 3s;
+    start();
+    const std::string page = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(bridge->port()) + "\r\n\r\n";
+    // After an answer, the connection waits for the client's next request.
+    RawSocket silent("127.0.0.1", bridge->port()), slow("127.0.0.1", bridge->port());
+    for (RawSocket* s : {&silent, &slow}) {
+        ASSERT_TRUE(s->send(page));
+        ASSERT_EQ(s->readResponse(5s).substr(0, 15), "HTTP/1.1 200 OK");
+    }
+    // A request begun there has only the read time to end.
+    ASSERT_TRUE(slow.send("GET / HTTP/1.1\r\nX-Slow: a"));
+    EXPECT_TRUE(slow.closedByPeer(1500ms)) << "a slow request outlived the read time-out";
+    EXPECT_FALSE(silent.closedByPeer(500ms)) << "a kept connection was closed at the read time-out";
+    EXPECT_TRUE(silent.closedByPeer(5s)) << "a kept connection outlived the keep-alive time-out";
+}
+
 TEST_F(ServerConnections, BothLoopbackAddressesAnswer) {
     start();
     for (const std::string host : {"127.0.0.1", "::1"}) {
