@@ -20,9 +20,11 @@ namespace zan_pos::json {
 
 namespace {
 
-// Zero bytes after the copy of the text let the string scanner read whole
-// 16-byte blocks without looking at the end first.
+// Readable bytes after the last string copied out of the text: a name's
+// digest reads eight bytes from its start whatever its length.
 constexpr std::size_t kPadding = 64;
+// The widest load of the block scanners.
+constexpr std::ptrdiff_t kBlock = 16;
 // Positions are 32-bit in the published interface; lengths stay below that.
 constexpr std::size_t kMaxText = 0x7FFFFFFF;
 // Up to this many members a linear scan finds a repeated name fastest;
@@ -77,14 +79,19 @@ struct Scratch {
 template <SimdPath P>
 class Parser {
 public:
+    // The text is read where it lies; the strings and names that need no
+    // decoding are copied out as they are scanned, into one buffer that the
+    // text's size bounds. No byte beyond the text is read.
     Parser(Document& doc, Scratch& scratch, std::string_view text) : doc_(doc), scratch_(scratch) {
         if (text.size() > kMaxText) throw std::length_error("JSON text too long");
         doc_.arena().reserveHint(text.size() + kPadding);
-        char* copy = static_cast<char*>(doc_.arena().allocate(text.size() + kPadding));
-        if (!text.empty()) std::memcpy(copy, text.data(), text.size());
-        std::memset(copy + text.size(), 0, kPadding);
-        begin_ = p_ = copy;
-        end_ = copy + text.size();
+        char* strings = static_cast<char*>(doc_.arena().allocate(text.size() + kPadding));
+        std::memset(strings + text.size(), 0, kPadding);
+        strings_ = strings;
+        stringsBegin_ = strings;
+        stringsEnd_ = strings + text.size() + kPadding;
+        p_ = text.data();
+        end_ = text.data() + text.size();
         doc_.arena().reserveHint(text.size() / 2);
     }
 
@@ -108,8 +115,8 @@ private:
     void skipChar() {
         if (p_ < end_ && kTables.skip[uc(*p_)] == kSignificant) return;
         // The single space after a colon or comma, the commonest blank run
-        // of all. The byte after it is within the padding at worst.
-        if (p_ < end_ && *p_ == ' ' && kTables.skip[uc(p_[1])] == kSignificant) {
+        // of all.
+        if (p_ < end_ && *p_ == ' ' && (end_ - p_ == 1 || kTables.skip[uc(p_[1])] == kSignificant)) {
             ++p_;
             return;
         }
@@ -166,20 +173,17 @@ private:
             const __m128i tab = _mm_set1_epi8('\t');
             const __m128i lf = _mm_set1_epi8('\n');
             const __m128i cr = _mm_set1_epi8('\r');
-            while (p_ < end_) {
+            while (end_ - p_ >= kBlock) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
                 const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)),
                                                    _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
                 const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
                 if (mask) {
                     p_ += __builtin_ctz(mask);
-                    if (p_ > end_) p_ = end_;
                     return;
                 }
-                p_ += 16;
+                p_ += kBlock;
             }
-            p_ = end_;
-            return;
         }
 #endif
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
@@ -321,12 +325,14 @@ private:
         if (p_ < end_ && (*p_ == '"' || *p_ == '\'')) {
             const char quote = *p_;
             const char* start = p_ + 1;
-            const char* q = scanKey(start);
+            const char* q = copyKey(start, strings_);
             if (q < end_ && *q == quote) {
+                const std::string_view name(strings_, static_cast<std::size_t>(q - start));
+                strings_ += name.size();
                 p_ = q + 1;
                 skipChar();
                 if (p_ < end_ && *p_ == ':') ++p_;
-                return {start, static_cast<std::size_t>(q - start)};
+                return name;
             }
             scratch_.name.assign(start, q);
             p_ = q;
@@ -364,8 +370,13 @@ private:
         return {doc_.arena().copyText(name.data(), name.size()), name.size()};
     }
 
+    // The scanners below copy what they pass over to `out` as they go (whole
+    // blocks, so up to 15 bytes more than that): the string buffer is at
+    // least as far from its end as the text is, since every string before
+    // took its quotes from the text and left them out of the buffer.
+
     // First quote (of either kind) or blank at or after p, or end_.
-    const char* scanKey(const char* p) const {
+    const char* copyKey(const char* p, char* out) const {
 #if defined(__SSE2__)
         if constexpr (P == SimdPath::Sse2) {
             const __m128i dq = _mm_set1_epi8('"');
@@ -374,21 +385,19 @@ private:
             const __m128i tab = _mm_set1_epi8('\t');
             const __m128i lf = _mm_set1_epi8('\n');
             const __m128i cr = _mm_set1_epi8('\r');
-            while (p < end_) {
+            while (end_ - p >= kBlock) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
                 const __m128i hit = _mm_or_si128(
                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq)), _mm_cmpeq_epi8(v, space)),
                     _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
-                if (const int mask = _mm_movemask_epi8(hit)) {
-                    const char* found = p + __builtin_ctz(static_cast<unsigned>(mask));
-                    return found < end_ ? found : end_;
-                }
-                p += 16;
+                if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+                p += kBlock;
+                out += kBlock;
             }
-            return end_;
         }
 #endif
-        while (p < end_ && !kTables.keyStop[uc(*p)]) ++p;
+        while (p < end_ && !kTables.keyStop[uc(*p)]) *out++ = *p++;
         return p;
     }
 
@@ -398,20 +407,37 @@ private:
         if constexpr (P == SimdPath::Sse2) {
             const __m128i q = _mm_set1_epi8(quote);
             const __m128i bs = _mm_set1_epi8('\\');
-            while (p < end_) {
+            while (end_ - p >= kBlock) {
                 const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
                 const int mask =
                     _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, q), _mm_cmpeq_epi8(block, bs)));
-                if (mask) {
-                    const char* hit = p + __builtin_ctz(static_cast<unsigned>(mask));
-                    return hit < end_ ? hit : end_;
-                }
-                p += 16;
+                if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
+                p += kBlock;
             }
-            return end_;
         }
 #endif
         while (p < end_ && *p != quote && *p != '\\') ++p;
+        return p;
+    }
+
+    // The same, copying what it passes over to `out`.
+    const char* copyString(const char* p, char quote, char* out) const {
+#if defined(__SSE2__)
+        if constexpr (P == SimdPath::Sse2) {
+            const __m128i q = _mm_set1_epi8(quote);
+            const __m128i bs = _mm_set1_epi8('\\');
+            while (end_ - p >= kBlock) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+                const int mask =
+                    _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, q), _mm_cmpeq_epi8(block, bs)));
+                if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
+                p += kBlock;
+                out += kBlock;
+            }
+        }
+#endif
+        while (p < end_ && *p != quote && *p != '\\') *out++ = *p++;
         return p;
     }
 
@@ -419,12 +445,14 @@ private:
         const char quote = *p_;
         ++p_;
         const char* start = p_;
-        const char* hit = scanString(start, quote);
+        const char* hit = copyString(start, quote, strings_);
         if (hit >= end_ || *hit == quote) {
-            // No escape: the text stays where it is. An unterminated string
-            // keeps what was read.
+            // No escape: the copy made while scanning is the text. An
+            // unterminated string keeps what was read.
             p_ = hit < end_ ? hit + 1 : end_;
-            return textNode(start, static_cast<std::size_t>(hit - start));
+            const Node n = textNode(strings_, static_cast<std::size_t>(hit - start));
+            strings_ += n.length;
+            return n;
         }
         std::string& text = scratch_.text;
         text.assign(start, hit);
@@ -465,9 +493,9 @@ private:
                     appendUnit(text, unit);
                     // Four ASCII characters (the usual escape) are four code
                     // units; anything else is counted character by character.
-                    std::uint32_t four;
-                    std::memcpy(&four, p_, 4);  // within the padding after the text
-                    if (end_ - p_ >= 4 && (four & 0x80808080u) == 0) p_ += 4;
+                    std::uint32_t four = 0x80808080u;
+                    if (end_ - p_ >= 4) std::memcpy(&four, p_, 4);
+                    if ((four & 0x80808080u) == 0) p_ += 4;
                     else skipCodeUnits(4);
                     break;
                 }
@@ -572,14 +600,17 @@ private:
         bool exact = true;  // false when digits had to be dropped
     };
 
-    // Digits, up to eight per step without a branch per digit. The padding
-    // after the text makes the 8-byte loads safe, and it holds no digits.
+    // Digits, up to eight per step without a branch per digit. The last
+    // few bytes of the text are loaded with zeros after them: no digits.
     void readDigits(const char*& p, DigitRun& run, bool fraction) const {
         static constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
                                                    100000, 1000000, 10000000, 100000000};
         for (;;) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, p, 8);
+            std::uint64_t chunk = 0;
+            if (end_ - p >= 8) [[likely]]
+                std::memcpy(&chunk, p, 8);
+            else
+                std::memcpy(&chunk, p, static_cast<std::size_t>(end_ - p));
             // A byte is a digit when its high nibble is 3 and adding 6 keeps it so.
             const std::uint64_t nonDigit = ((chunk & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
                                            (((chunk + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) ^
@@ -706,10 +737,11 @@ private:
         }
     };
 
-    // Names read in place are followed by the rest of the text and its
-    // padding; names decoded into the arena are not.
+    // Names copied while scanning are followed by the rest of the string
+    // buffer and its padding; names decoded into the arena are not.
     std::uint32_t fingerprintOf(std::string_view name) const {
-        if (name.data() >= begin_ && name.data() <= end_) return paddedNameFingerprint(name.data(), name.size());
+        if (name.data() >= stringsBegin_ && name.data() < stringsEnd_)
+            return paddedNameFingerprint(name.data(), name.size());
         return nameFingerprint(name.data(), name.size());
     }
 
@@ -801,7 +833,9 @@ private:
 
     Document& doc_;
     Scratch& scratch_;
-    const char* begin_ = nullptr;
+    char* strings_ = nullptr;  // where the next copied string goes
+    const char* stringsBegin_ = nullptr;
+    const char* stringsEnd_ = nullptr;
     const char* p_ = nullptr;
     const char* end_ = nullptr;
     bool failed_ = false;
