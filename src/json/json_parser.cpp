@@ -542,7 +542,7 @@ private:
     // double when the run holds ".", "e" or "E", a 32-bit integer otherwise.
     // The run is read in one pass that also checks its form and gathers up
     // to 19 significant digits.
-    Node parseNumber() {
+    [[gnu::always_inline]] Node parseNumber() {
         const char* start = p_;
         const char* p = p_;
         if (p < end_ && (*p == '+' || *p == '-')) ++p;
