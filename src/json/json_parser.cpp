@@ -71,7 +71,6 @@ struct Scratch {
     // to its level's index while deeper objects are parsed.
     std::vector<std::vector<std::uint32_t>> nameIndexes =
         std::vector<std::vector<std::uint32_t>>(kMaxDepth + 2);
-    std::string text;
     std::string name;
 };
 
@@ -401,26 +400,8 @@ private:
         return p;
     }
 
-    // First quote or backslash at or after p (end_ when there is none).
-    const char* scanString(const char* p, char quote) const {
-#if defined(__SSE2__)
-        if constexpr (P == SimdPath::Sse2) {
-            const __m128i q = _mm_set1_epi8(quote);
-            const __m128i bs = _mm_set1_epi8('\\');
-            while (end_ - p >= kBlock) {
-                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                const int mask =
-                    _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, q), _mm_cmpeq_epi8(block, bs)));
-                if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
-                p += kBlock;
-            }
-        }
-#endif
-        while (p < end_ && *p != quote && *p != '\\') ++p;
-        return p;
-    }
-
-    // The same, copying what it passes over to `out`.
+    // First quote or backslash at or after p (end_ when there is none),
+    // copying what it passes over to `out`.
     const char* copyString(const char* p, char quote, char* out) const {
 #if defined(__SSE2__)
         if constexpr (P == SimdPath::Sse2) {
@@ -454,8 +435,13 @@ private:
             strings_ += n.length;
             return n;
         }
-        std::string& text = scratch_.text;
-        text.assign(start, hit);
+        // Escapes: decoded into the string buffer behind the copy. None
+        // gives more bytes than it takes from the text (a "u" escape with k
+        // hexadecimal digits takes at least 2 + k and gives at most k, or 1
+        // when k is 0; the second half of a surrogate pair takes 6 and adds
+        // 1), so the buffer stays as far from its end as the text is.
+        char* const begin = strings_;
+        char* o = begin + (hit - start);
         p_ = hit;
         while (p_ < end_) {
             const char c = *p_;
@@ -464,8 +450,8 @@ private:
                 break;
             }
             if (c != '\\') {
-                const char* run = scanString(p_, quote);
-                text.append(p_, run);
+                const char* run = copyString(p_, quote, o);
+                o += run - p_;
                 p_ = run;
                 continue;
             }
@@ -475,12 +461,12 @@ private:
                 case '"':
                 case '\\':
                 case '/':
-                case '\'': text.push_back(e); ++p_; break;
-                case 'b': text.push_back('\b'); ++p_; break;
-                case 'f': text.push_back('\f'); ++p_; break;
-                case 'n': text.push_back('\n'); ++p_; break;
-                case 'r': text.push_back('\r'); ++p_; break;
-                case 't': text.push_back('\t'); ++p_; break;
+                case '\'': *o++ = e; ++p_; break;
+                case 'b': *o++ = '\b'; ++p_; break;
+                case 'f': *o++ = '\f'; ++p_; break;
+                case 'n': *o++ = '\n'; ++p_; break;
+                case 'r': *o++ = '\r'; ++p_; break;
+                case 't': *o++ = '\t'; ++p_; break;
                 case 'u': {
                     ++p_;
                     // Only the leading hexadecimal digits of the four count.
@@ -490,7 +476,7 @@ private:
                         if (digit < 0) break;
                         unit = unit * 16 + static_cast<unsigned>(digit);
                     }
-                    appendUnit(text, unit);
+                    o = writeCodeUnit(begin, o, static_cast<std::uint16_t>(unit));
                     // Four ASCII characters (the usual escape) are four code
                     // units; anything else is counted character by character.
                     std::uint32_t four = 0x80808080u;
@@ -502,24 +488,9 @@ private:
                 default: break;  // the character after the backslash is read as it is
             }
         }
-        return textNode(doc_.arena().copyText(text.data(), text.size()), text.size());
-    }
-
-    // A code unit outside the surrogates written straight into the text;
-    // surrogates go the long way, which joins a pair split over two escapes.
-    static void appendUnit(std::string& text, unsigned unit) {
-        if (unit < 0x80) {
-            text.push_back(static_cast<char>(unit));
-        } else if (unit < 0x800) {
-            const char bytes[2] = {static_cast<char>(0xC0 | (unit >> 6)), static_cast<char>(0x80 | (unit & 0x3F))};
-            text.append(bytes, 2);
-        } else if (unit < 0xD800 || unit > 0xDFFF) {
-            const char bytes[3] = {static_cast<char>(0xE0 | (unit >> 12)), static_cast<char>(0x80 | ((unit >> 6) & 0x3F)),
-                                   static_cast<char>(0x80 | (unit & 0x3F))};
-            text.append(bytes, 3);
-        } else {
-            appendCodeUnit(text, static_cast<std::uint16_t>(unit));
-        }
+        const Node n = textNode(begin, static_cast<std::size_t>(o - begin));
+        strings_ = o;
+        return n;
     }
 
     // Advances over `count` UTF-16 code units of the text.

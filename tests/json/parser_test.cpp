@@ -157,6 +157,34 @@ TEST(JsonParser, TheDocumentOwnsItsTextAndNoByteBeyondTheTextIsRead) {
     }
 }
 
+// Strings are copied out of the text, and escapes decoded, into one buffer
+// the size of the text: texts that are almost all string, ending in plain
+// runs, escapes and a surrogate pair at every offset around a block edge.
+// Texts this long get a buffer of their own, which the address sanitizer
+// watches; every path must give the portable path's tree.
+TEST(JsonParser, StringsFillTheirBufferAndNoMore) {
+    for (int n = 1024; n < 1064; ++n) {
+        const std::string run(static_cast<std::size_t>(n), 'x');
+        for (const std::string& tail :
+             {std::string("\\u00e9\\n"), std::string("\\uD83D\\uDE00"), std::string("\\u4E2D"), std::string("yz")}) {
+            const std::string whole = "['" + run + tail + std::string(static_cast<std::size_t>(n % 17), 'y') + "']";
+            for (std::size_t length = whole.size() - 40; length <= whole.size(); ++length) {
+                const std::string text = whole.substr(0, length);
+                std::string expected;
+                {
+                    const json::ScopedSimdPath portable(json::SimdPath::Portable);
+                    expected = loadJson(text)->mtdToString();
+                }
+                ASSERT_EQ(expected.substr(0, 100), "[\"" + run.substr(0, 98)) << text;
+                for (const json::SimdPath path : json::availableSimdPaths()) {
+                    const json::ScopedSimdPath scoped(path);
+                    ASSERT_EQ(loadJson(text)->mtdToString(), expected) << json::simdPathName(path) << ": " << text;
+                }
+            }
+        }
+    }
+}
+
 TEST(JsonParser, KindsOfScalarValuesAreKept) {
     auto json = loadJson("{'i':1,'d':1.0,'t':'1','b':true,'n':null}");
     const json::Node& root = json->document()->root();
