@@ -231,6 +231,7 @@ private:
         std::vector<Member>& members = scratch_.members;
         const std::size_t mark = members.size();
         NameIndex index;
+        std::uint64_t seen = 0;
         for (;;) {
             skipChar();
             if (p_ < end_ && *p_ == '}') {
@@ -247,7 +248,7 @@ private:
             // Length and fingerprint travel together as one 64-bit key, in
             // registers and in single stores, never pieced together again.
             const std::uint64_t key = packKey(static_cast<std::uint32_t>(name.size()), fingerprintOf(name));
-            if (isRepeatedName(mark, key, name, index, depth)) break;
+            if (isRepeatedName(mark, key, name, index, seen, depth)) break;
             Member& added = members.emplace_back();
             added.name = name.data();
             std::memcpy(&added.nameLength, &key, sizeof key);
@@ -739,12 +740,20 @@ private:
         return false;
     }
 
-    bool isRepeatedName(std::size_t mark, std::uint64_t key, std::string_view name, NameIndex& index, int depth) {
+    // `seen` holds one bit, picked by the fingerprint, for each name of the
+    // object so far: a name whose bit is clear is new without a scan, which
+    // in a small object is nearly every name.
+    bool isRepeatedName(std::size_t mark, std::uint64_t key, std::string_view name, NameIndex& index,
+                        std::uint64_t& seen, int depth) {
         const std::vector<Member>& members = scratch_.members;
         const std::size_t count = members.size() - mark;
         if (!index.table) {
-            if (count < kLinearScanLimit)
-                return scanForName(members.data() + mark, members.data() + members.size(), key, name);
+            if (count < kLinearScanLimit) {
+                const std::uint64_t bit = std::uint64_t{1} << ((key >> 32) & 63);
+                const bool mayRepeat = (seen & bit) != 0;
+                seen |= bit;
+                return mayRepeat && scanForName(members.data() + mark, members.data() + members.size(), key, name);
+            }
             index.table = &scratch_.nameIndexes[static_cast<std::size_t>(depth)];
             index.table->assign(kLinearScanLimit * 4, 0);
             index.mask = index.table->size() - 1;
