@@ -113,6 +113,24 @@ private:
     // end, a "/*" comment at the next "*/"; a lone slash or star is skipped.
     void skipChar() {
         if (p_ < end_ && kTables.skip[uc(*p_)] == kSignificant) return;
+#if defined(__SSE2__)
+        if constexpr (P == SimdPath::Sse2) {
+            // Indentation, a line end and up to 32 spaces: one step without
+            // a loop whose length changes from line to line. Whatever
+            // follows the spaces takes the full rules below.
+            if (*p_ == '\n' && end_ - p_ > 2 * kBlock + 1) {
+                const __m128i space = _mm_set1_epi8(' ');
+                const auto spaces =
+                    static_cast<std::uint32_t>(_mm_movemask_epi8(
+                        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + 1)), space))) |
+                    (static_cast<std::uint32_t>(_mm_movemask_epi8(
+                         _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + 1 + kBlock)), space)))
+                     << 16);
+                p_ += 1 + __builtin_ctzll(~std::uint64_t{spaces});
+                if (kTables.skip[uc(*p_)] == kSignificant) return;
+            }
+        }
+#endif
         // The single space after a colon or comma, the commonest blank run
         // of all.
         if (p_ < end_ && *p_ == ' ' && (end_ - p_ == 1 || kTables.skip[uc(p_[1])] == kSignificant)) {

@@ -107,6 +107,9 @@ std::vector<std::string> blockEdgeTexts() {
                         "2.5]}," + blanks + "'\xE4\xB8\xAD" + run + "']");
         texts.push_back("[" + digits + ",-0." + digits + "," + digits + ".5e-" + std::to_string(n) + ",'\\u00" +
                         blanks + "]");
+        // Indentation: line ends and spaces, then values, other blanks and comments.
+        texts.push_back("{\n" + blanks + "'a':[1,\n" + blanks + "2],\n" + blanks + "\t'b':\n" + blanks + "/*\n" +
+                        blanks + "*/3,\n" + blanks + "\n" + blanks + "'c': 4\n" + blanks + "}");
     }
     return texts;
 }
