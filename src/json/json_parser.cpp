@@ -118,7 +118,7 @@ private:
             // Indentation, a line end and up to 32 spaces: one step without
             // a loop whose length changes from line to line. Whatever
             // follows the spaces takes the full rules below.
-            if (*p_ == '\n' && end_ - p_ > 2 * kBlock + 1) {
+            if (end_ - p_ > 2 * kBlock + 1 && *p_ == '\n') {
                 const __m128i space = _mm_set1_epi8(' ');
                 const auto spaces =
                     static_cast<std::uint32_t>(_mm_movemask_epi8(
