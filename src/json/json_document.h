@@ -2,8 +2,8 @@
 
 // The document tree: objects (ordered, unique case-sensitive names), arrays,
 // text, 32-bit integers, doubles, Booleans, null and unset. Every node, member
-// array and text lives in the document's arena; text that needed no decoding
-// points into the document's own copy of the source.
+// array and text lives in the document's arena; the parser copies the
+// strings and names of the source into one buffer there as it reads them.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,7 +55,7 @@ inline std::uint32_t nameFingerprint(const char* name, std::size_t size) noexcep
 }
 
 // The same digest for a name followed by at least seven readable bytes (the
-// parser's padded copy of the text): one load and a mask, no branch on the
+// parser's padded string buffer): one load and a mask, no branch on the
 // length.
 inline std::uint32_t paddedNameFingerprint(const char* name, std::size_t size) noexcept {
     std::uint64_t head;
