@@ -18,8 +18,9 @@ namespace zan_pos::json {
 
 namespace detail {
 
+// One multiplication: the parser takes a digest of every member name.
 inline std::uint32_t mixFingerprint(std::uint64_t head, std::uint64_t tail, std::size_t size) noexcept {
-    const std::uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ size;
+    const std::uint64_t mixed = (head ^ ((tail << 29) | (tail >> 35)) ^ size) * 0x9E3779B97F4A7C15ull;
     return static_cast<std::uint32_t>(mixed >> 32) ^ static_cast<std::uint32_t>(mixed);
 }
 

@@ -338,8 +338,8 @@ private:
 
     // The member name: quotes are never part of it, blanks are dropped even
     // inside quotes, a colon inside quotes belongs to the name.
+    // Called where the blanks before the name are already skipped.
     std::string_view parseKey() {
-        skipChar();
         if (p_ < end_ && (*p_ == '"' || *p_ == '\'')) {
             const char quote = *p_;
             const char* start = p_ + 1;
