@@ -3,12 +3,13 @@
 // without unset values writes the same text again after a round trip (except
 // doubles within 15-digit rounding of the largest double, whose text reads
 // back as out of range). Every scanning path reads and escapes the text
-// exactly as the one in use does.
+// exactly as the one in use does, and reads no byte past its end.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/automation_error.h"
@@ -64,7 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const zan_pos::json::SimdPath path : zan_pos::json::availableSimdPaths()) {
         const zan_pos::json::ScopedSimdPath scoped(path);
         zan_pos::clsJSON other;
-        if (!other.load(text) || other.mtdToString() != written) std::abort();
+        // Read where the fuzzer put the bytes, in storage of exactly their
+        // size: a read past the text's end is reported there.
+        if (!other.load(std::string_view(reinterpret_cast<const char*>(data), size)) || other.mtdToString() != written)
+            std::abort();
         if (zan_pos::clsJSON::Encode(text) != encoded) std::abort();
         std::string copy = text;
         if (json.toUnicode(copy) != unicode) std::abort();

@@ -89,15 +89,23 @@ inline bool divideByPowerOfTen(std::uint64_t digits, int k, double& out) {
     const Reciprocal& r = kReciprocals[k];
     const int leadingZeros = __builtin_clzll(digits);
     const std::uint64_t w = digits << leadingZeros;
-    const u128 low = static_cast<u128>(w) * static_cast<std::uint64_t>(r.value);
+    // The product with the reciprocal's upper half first: the lower half
+    // adds less than 2^64 below it, which can reach the bits kept only by a
+    // carry through a run of one bits, and is needed only then.
     const u128 high = static_cast<u128>(w) * static_cast<std::uint64_t>(r.value >> 64);
-    const u128 middle = (low >> 64) + static_cast<std::uint64_t>(high);
-    const std::uint64_t p1 = static_cast<std::uint64_t>(middle);
-    const std::uint64_t p2 = static_cast<std::uint64_t>(high >> 64) + static_cast<std::uint64_t>(middle >> 64);
-
-    const int top = static_cast<int>(p2 >> 63);  // the product's leading bit is 190 + top
-    const int dropped = 9 + top;                 // bits of p2 below the 53 bits and the rounding bit
-    const std::uint64_t droppedMask = (std::uint64_t{1} << dropped) - 1;
+    std::uint64_t p1 = static_cast<std::uint64_t>(high);
+    std::uint64_t p2 = static_cast<std::uint64_t>(high >> 64);
+    int top = static_cast<int>(p2 >> 63);  // the product's leading bit is 190 + top
+    std::uint64_t droppedMask = (std::uint64_t{1} << (9 + top)) - 1;  // below the 53 bits and the rounding bit
+    if ((p2 & droppedMask) == droppedMask || ((p2 & droppedMask) == 0 && p1 == 0)) {
+        const u128 low = static_cast<u128>(w) * static_cast<std::uint64_t>(r.value);
+        const u128 middle = (low >> 64) + static_cast<std::uint64_t>(high);
+        p1 = static_cast<std::uint64_t>(middle);
+        p2 = static_cast<std::uint64_t>(high >> 64) + static_cast<std::uint64_t>(middle >> 64);
+        top = static_cast<int>(p2 >> 63);
+        droppedMask = (std::uint64_t{1} << (9 + top)) - 1;
+    }
+    const int dropped = 9 + top;
     const std::uint64_t below = p2 & droppedMask;
     if ((below == 0 && p1 == 0) || (below == droppedMask && p1 == ~std::uint64_t{0})) return false;
 

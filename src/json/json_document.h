@@ -2,8 +2,8 @@
 
 // The document tree: objects (ordered, unique case-sensitive names), arrays,
 // text, 32-bit integers, doubles, Booleans, null and unset. Every node, member
-// array and text lives in the document's arena; text that needed no decoding
-// points into the document's own copy of the source.
+// array and text lives in the document's arena; the parser copies the
+// strings and names of the source into one buffer there as it reads them.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +18,9 @@ namespace zan_pos::json {
 
 namespace detail {
 
+// One multiplication: the parser takes a digest of every member name.
 inline std::uint32_t mixFingerprint(std::uint64_t head, std::uint64_t tail, std::size_t size) noexcept {
-    const std::uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ size;
+    const std::uint64_t mixed = (head ^ ((tail << 29) | (tail >> 35)) ^ size) * 0x9E3779B97F4A7C15ull;
     return static_cast<std::uint32_t>(mixed >> 32) ^ static_cast<std::uint32_t>(mixed);
 }
 
@@ -55,7 +56,7 @@ inline std::uint32_t nameFingerprint(const char* name, std::size_t size) noexcep
 }
 
 // The same digest for a name followed by at least seven readable bytes (the
-// parser's padded copy of the text): one load and a mask, no branch on the
+// parser's padded string buffer): one load and a mask, no branch on the
 // length.
 inline std::uint32_t paddedNameFingerprint(const char* name, std::size_t size) noexcept {
     std::uint64_t head;

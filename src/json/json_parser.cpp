@@ -20,9 +20,11 @@ namespace zan_pos::json {
 
 namespace {
 
-// Zero bytes after the copy of the text let the string scanner read whole
-// 16-byte blocks without looking at the end first.
+// Readable bytes after the last string copied out of the text: a name's
+// digest reads eight bytes from its start whatever its length.
 constexpr std::size_t kPadding = 64;
+// The widest load of the block scanners.
+constexpr std::ptrdiff_t kBlock = 16;
 // Positions are 32-bit in the published interface; lengths stay below that.
 constexpr std::size_t kMaxText = 0x7FFFFFFF;
 // Up to this many members a linear scan finds a repeated name fastest;
@@ -69,7 +71,6 @@ struct Scratch {
     // to its level's index while deeper objects are parsed.
     std::vector<std::vector<std::uint32_t>> nameIndexes =
         std::vector<std::vector<std::uint32_t>>(kMaxDepth + 2);
-    std::string text;
     std::string name;
 };
 
@@ -77,14 +78,19 @@ struct Scratch {
 template <SimdPath P>
 class Parser {
 public:
+    // The text is read where it lies; the strings and names that need no
+    // decoding are copied out as they are scanned, into one buffer that the
+    // text's size bounds. No byte beyond the text is read.
     Parser(Document& doc, Scratch& scratch, std::string_view text) : doc_(doc), scratch_(scratch) {
         if (text.size() > kMaxText) throw std::length_error("JSON text too long");
         doc_.arena().reserveHint(text.size() + kPadding);
-        char* copy = static_cast<char*>(doc_.arena().allocate(text.size() + kPadding));
-        if (!text.empty()) std::memcpy(copy, text.data(), text.size());
-        std::memset(copy + text.size(), 0, kPadding);
-        begin_ = p_ = copy;
-        end_ = copy + text.size();
+        char* strings = static_cast<char*>(doc_.arena().allocate(text.size() + kPadding));
+        std::memset(strings + text.size(), 0, kPadding);
+        strings_ = strings;
+        stringsBegin_ = strings;
+        stringsEnd_ = strings + text.size() + kPadding;
+        p_ = text.data();
+        end_ = text.data() + text.size();
         doc_.arena().reserveHint(text.size() / 2);
     }
 
@@ -107,9 +113,27 @@ private:
     // end, a "/*" comment at the next "*/"; a lone slash or star is skipped.
     void skipChar() {
         if (p_ < end_ && kTables.skip[uc(*p_)] == kSignificant) return;
+#if defined(__SSE2__)
+        if constexpr (P == SimdPath::Sse2) {
+            // Indentation, a line end and up to 32 spaces: one step without
+            // a loop whose length changes from line to line. Whatever
+            // follows the spaces takes the full rules below.
+            if (end_ - p_ > 2 * kBlock + 1 && *p_ == '\n') {
+                const __m128i space = _mm_set1_epi8(' ');
+                const auto spaces =
+                    static_cast<std::uint32_t>(_mm_movemask_epi8(
+                        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + 1)), space))) |
+                    (static_cast<std::uint32_t>(_mm_movemask_epi8(
+                         _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + 1 + kBlock)), space)))
+                     << 16);
+                p_ += 1 + __builtin_ctzll(~std::uint64_t{spaces});
+                if (kTables.skip[uc(*p_)] == kSignificant) return;
+            }
+        }
+#endif
         // The single space after a colon or comma, the commonest blank run
-        // of all. The byte after it is within the padding at worst.
-        if (p_ < end_ && *p_ == ' ' && kTables.skip[uc(p_[1])] == kSignificant) {
+        // of all.
+        if (p_ < end_ && *p_ == ' ' && (end_ - p_ == 1 || kTables.skip[uc(p_[1])] == kSignificant)) {
             ++p_;
             return;
         }
@@ -166,20 +190,17 @@ private:
             const __m128i tab = _mm_set1_epi8('\t');
             const __m128i lf = _mm_set1_epi8('\n');
             const __m128i cr = _mm_set1_epi8('\r');
-            while (p_ < end_) {
+            while (end_ - p_ >= kBlock) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
                 const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)),
                                                    _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
                 const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
                 if (mask) {
                     p_ += __builtin_ctz(mask);
-                    if (p_ > end_) p_ = end_;
                     return;
                 }
-                p_ += 16;
+                p_ += kBlock;
             }
-            p_ = end_;
-            return;
         }
 #endif
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
@@ -228,6 +249,7 @@ private:
         std::vector<Member>& members = scratch_.members;
         const std::size_t mark = members.size();
         NameIndex index;
+        std::uint64_t seen = 0;
         for (;;) {
             skipChar();
             if (p_ < end_ && *p_ == '}') {
@@ -244,7 +266,7 @@ private:
             // Length and fingerprint travel together as one 64-bit key, in
             // registers and in single stores, never pieced together again.
             const std::uint64_t key = packKey(static_cast<std::uint32_t>(name.size()), fingerprintOf(name));
-            if (isRepeatedName(mark, key, name, index, depth)) break;
+            if (isRepeatedName(mark, key, name, index, seen, depth)) break;
             Member& added = members.emplace_back();
             added.name = name.data();
             std::memcpy(&added.nameLength, &key, sizeof key);
@@ -316,17 +338,19 @@ private:
 
     // The member name: quotes are never part of it, blanks are dropped even
     // inside quotes, a colon inside quotes belongs to the name.
+    // Called where the blanks before the name are already skipped.
     std::string_view parseKey() {
-        skipChar();
         if (p_ < end_ && (*p_ == '"' || *p_ == '\'')) {
             const char quote = *p_;
             const char* start = p_ + 1;
-            const char* q = scanKey(start);
+            const char* q = copyKey(start, strings_);
             if (q < end_ && *q == quote) {
+                const std::string_view name(strings_, static_cast<std::size_t>(q - start));
+                strings_ += name.size();
                 p_ = q + 1;
                 skipChar();
                 if (p_ < end_ && *p_ == ':') ++p_;
-                return {start, static_cast<std::size_t>(q - start)};
+                return name;
             }
             scratch_.name.assign(start, q);
             p_ = q;
@@ -364,8 +388,13 @@ private:
         return {doc_.arena().copyText(name.data(), name.size()), name.size()};
     }
 
+    // The scanners below copy what they pass over to `out` as they go (whole
+    // blocks, so up to 15 bytes more than that): the string buffer is at
+    // least as far from its end as the text is, since every string before
+    // took its quotes from the text and left them out of the buffer.
+
     // First quote (of either kind) or blank at or after p, or end_.
-    const char* scanKey(const char* p) const {
+    const char* copyKey(const char* p, char* out) const {
 #if defined(__SSE2__)
         if constexpr (P == SimdPath::Sse2) {
             const __m128i dq = _mm_set1_epi8('"');
@@ -374,44 +403,41 @@ private:
             const __m128i tab = _mm_set1_epi8('\t');
             const __m128i lf = _mm_set1_epi8('\n');
             const __m128i cr = _mm_set1_epi8('\r');
-            while (p < end_) {
+            while (end_ - p >= kBlock) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
                 const __m128i hit = _mm_or_si128(
                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq)), _mm_cmpeq_epi8(v, space)),
                     _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
-                if (const int mask = _mm_movemask_epi8(hit)) {
-                    const char* found = p + __builtin_ctz(static_cast<unsigned>(mask));
-                    return found < end_ ? found : end_;
-                }
-                p += 16;
+                if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+                p += kBlock;
+                out += kBlock;
             }
-            return end_;
         }
 #endif
-        while (p < end_ && !kTables.keyStop[uc(*p)]) ++p;
+        while (p < end_ && !kTables.keyStop[uc(*p)]) *out++ = *p++;
         return p;
     }
 
-    // First quote or backslash at or after p (end_ when there is none).
-    const char* scanString(const char* p, char quote) const {
+    // First quote or backslash at or after p (end_ when there is none),
+    // copying what it passes over to `out`.
+    const char* copyString(const char* p, char quote, char* out) const {
 #if defined(__SSE2__)
         if constexpr (P == SimdPath::Sse2) {
             const __m128i q = _mm_set1_epi8(quote);
             const __m128i bs = _mm_set1_epi8('\\');
-            while (p < end_) {
+            while (end_ - p >= kBlock) {
                 const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
                 const int mask =
                     _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, q), _mm_cmpeq_epi8(block, bs)));
-                if (mask) {
-                    const char* hit = p + __builtin_ctz(static_cast<unsigned>(mask));
-                    return hit < end_ ? hit : end_;
-                }
-                p += 16;
+                if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
+                p += kBlock;
+                out += kBlock;
             }
-            return end_;
         }
 #endif
-        while (p < end_ && *p != quote && *p != '\\') ++p;
+        while (p < end_ && *p != quote && *p != '\\') *out++ = *p++;
         return p;
     }
 
@@ -419,15 +445,22 @@ private:
         const char quote = *p_;
         ++p_;
         const char* start = p_;
-        const char* hit = scanString(start, quote);
+        const char* hit = copyString(start, quote, strings_);
         if (hit >= end_ || *hit == quote) {
-            // No escape: the text stays where it is. An unterminated string
-            // keeps what was read.
+            // No escape: the copy made while scanning is the text. An
+            // unterminated string keeps what was read.
             p_ = hit < end_ ? hit + 1 : end_;
-            return textNode(start, static_cast<std::size_t>(hit - start));
+            const Node n = textNode(strings_, static_cast<std::size_t>(hit - start));
+            strings_ += n.length;
+            return n;
         }
-        std::string& text = scratch_.text;
-        text.assign(start, hit);
+        // Escapes: decoded into the string buffer behind the copy. None
+        // gives more bytes than it takes from the text (a "u" escape with k
+        // hexadecimal digits takes at least 2 + k and gives at most k, or 1
+        // when k is 0; the second half of a surrogate pair takes 6 and adds
+        // 1), so the buffer stays as far from its end as the text is.
+        char* const begin = strings_;
+        char* o = begin + (hit - start);
         p_ = hit;
         while (p_ < end_) {
             const char c = *p_;
@@ -436,8 +469,8 @@ private:
                 break;
             }
             if (c != '\\') {
-                const char* run = scanString(p_, quote);
-                text.append(p_, run);
+                const char* run = copyString(p_, quote, o);
+                o += run - p_;
                 p_ = run;
                 continue;
             }
@@ -447,12 +480,12 @@ private:
                 case '"':
                 case '\\':
                 case '/':
-                case '\'': text.push_back(e); ++p_; break;
-                case 'b': text.push_back('\b'); ++p_; break;
-                case 'f': text.push_back('\f'); ++p_; break;
-                case 'n': text.push_back('\n'); ++p_; break;
-                case 'r': text.push_back('\r'); ++p_; break;
-                case 't': text.push_back('\t'); ++p_; break;
+                case '\'': *o++ = e; ++p_; break;
+                case 'b': *o++ = '\b'; ++p_; break;
+                case 'f': *o++ = '\f'; ++p_; break;
+                case 'n': *o++ = '\n'; ++p_; break;
+                case 'r': *o++ = '\r'; ++p_; break;
+                case 't': *o++ = '\t'; ++p_; break;
                 case 'u': {
                     ++p_;
                     // Only the leading hexadecimal digits of the four count.
@@ -462,36 +495,21 @@ private:
                         if (digit < 0) break;
                         unit = unit * 16 + static_cast<unsigned>(digit);
                     }
-                    appendUnit(text, unit);
+                    o = writeCodeUnit(begin, o, static_cast<std::uint16_t>(unit));
                     // Four ASCII characters (the usual escape) are four code
                     // units; anything else is counted character by character.
-                    std::uint32_t four;
-                    std::memcpy(&four, p_, 4);  // within the padding after the text
-                    if (end_ - p_ >= 4 && (four & 0x80808080u) == 0) p_ += 4;
+                    std::uint32_t four = 0x80808080u;
+                    if (end_ - p_ >= 4) std::memcpy(&four, p_, 4);
+                    if ((four & 0x80808080u) == 0) p_ += 4;
                     else skipCodeUnits(4);
                     break;
                 }
                 default: break;  // the character after the backslash is read as it is
             }
         }
-        return textNode(doc_.arena().copyText(text.data(), text.size()), text.size());
-    }
-
-    // A code unit outside the surrogates written straight into the text;
-    // surrogates go the long way, which joins a pair split over two escapes.
-    static void appendUnit(std::string& text, unsigned unit) {
-        if (unit < 0x80) {
-            text.push_back(static_cast<char>(unit));
-        } else if (unit < 0x800) {
-            const char bytes[2] = {static_cast<char>(0xC0 | (unit >> 6)), static_cast<char>(0x80 | (unit & 0x3F))};
-            text.append(bytes, 2);
-        } else if (unit < 0xD800 || unit > 0xDFFF) {
-            const char bytes[3] = {static_cast<char>(0xE0 | (unit >> 12)), static_cast<char>(0x80 | ((unit >> 6) & 0x3F)),
-                                   static_cast<char>(0x80 | (unit & 0x3F))};
-            text.append(bytes, 3);
-        } else {
-            appendCodeUnit(text, static_cast<std::uint16_t>(unit));
-        }
+        const Node n = textNode(begin, static_cast<std::size_t>(o - begin));
+        strings_ = o;
+        return n;
     }
 
     // Advances over `count` UTF-16 code units of the text.
@@ -514,7 +532,7 @@ private:
     // double when the run holds ".", "e" or "E", a 32-bit integer otherwise.
     // The run is read in one pass that also checks its form and gathers up
     // to 19 significant digits.
-    Node parseNumber() {
+    [[gnu::always_inline]] Node parseNumber() {
         const char* start = p_;
         const char* p = p_;
         if (p < end_ && (*p == '+' || *p == '-')) ++p;
@@ -572,14 +590,17 @@ private:
         bool exact = true;  // false when digits had to be dropped
     };
 
-    // Digits, up to eight per step without a branch per digit. The padding
-    // after the text makes the 8-byte loads safe, and it holds no digits.
+    // Digits, up to eight per step without a branch per digit. The last
+    // few bytes of the text are loaded with zeros after them: no digits.
     void readDigits(const char*& p, DigitRun& run, bool fraction) const {
         static constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
                                                    100000, 1000000, 10000000, 100000000};
         for (;;) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, p, 8);
+            std::uint64_t chunk = 0;
+            if (end_ - p >= 8) [[likely]]
+                std::memcpy(&chunk, p, 8);
+            else
+                std::memcpy(&chunk, p, static_cast<std::size_t>(end_ - p));
             // A byte is a digit when its high nibble is 3 and adding 6 keeps it so.
             const std::uint64_t nonDigit = ((chunk & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
                                            (((chunk + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) ^
@@ -706,10 +727,11 @@ private:
         }
     };
 
-    // Names read in place are followed by the rest of the text and its
-    // padding; names decoded into the arena are not.
+    // Names copied while scanning are followed by the rest of the string
+    // buffer and its padding; names decoded into the arena are not.
     std::uint32_t fingerprintOf(std::string_view name) const {
-        if (name.data() >= begin_ && name.data() <= end_) return paddedNameFingerprint(name.data(), name.size());
+        if (name.data() >= stringsBegin_ && name.data() < stringsEnd_)
+            return paddedNameFingerprint(name.data(), name.size());
         return nameFingerprint(name.data(), name.size());
     }
 
@@ -736,12 +758,20 @@ private:
         return false;
     }
 
-    bool isRepeatedName(std::size_t mark, std::uint64_t key, std::string_view name, NameIndex& index, int depth) {
+    // `seen` holds one bit, picked by the fingerprint, for each name of the
+    // object so far: a name whose bit is clear is new without a scan, which
+    // in a small object is nearly every name.
+    bool isRepeatedName(std::size_t mark, std::uint64_t key, std::string_view name, NameIndex& index,
+                        std::uint64_t& seen, int depth) {
         const std::vector<Member>& members = scratch_.members;
         const std::size_t count = members.size() - mark;
         if (!index.table) {
-            if (count < kLinearScanLimit)
-                return scanForName(members.data() + mark, members.data() + members.size(), key, name);
+            if (count < kLinearScanLimit) {
+                const std::uint64_t bit = std::uint64_t{1} << ((key >> 32) & 63);
+                const bool mayRepeat = (seen & bit) != 0;
+                seen |= bit;
+                return mayRepeat && scanForName(members.data() + mark, members.data() + members.size(), key, name);
+            }
             index.table = &scratch_.nameIndexes[static_cast<std::size_t>(depth)];
             index.table->assign(kLinearScanLimit * 4, 0);
             index.mask = index.table->size() - 1;
@@ -801,7 +831,9 @@ private:
 
     Document& doc_;
     Scratch& scratch_;
-    const char* begin_ = nullptr;
+    char* strings_ = nullptr;  // where the next copied string goes
+    const char* stringsBegin_ = nullptr;
+    const char* stringsEnd_ = nullptr;
     const char* p_ = nullptr;
     const char* end_ = nullptr;
     bool failed_ = false;

@@ -153,7 +153,7 @@ private:
                 return o + writeInteger(node.integer, o);
             case Kind::Double: {
                 o = ensure(o, kNumberTextMax + 2);
-                const std::size_t n = writeDouble(node.number, o);
+                const std::size_t n = writeDoubleOn<P>(node.number, o);
                 // A whole number beyond the 32-bit range would read back as
                 // an integer that does not fit, and end its object: mark it
                 // as a double so that the document survives a round trip.

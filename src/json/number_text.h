@@ -9,6 +9,12 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "json/simd_path.h"
+
 namespace zan_pos::json {
 
 // Longest text either writer below produces, with room to spare.
@@ -141,8 +147,62 @@ inline bool scaledExactly(std::uint64_t mantissa, int binaryExponent, int& decim
     return false;
 }
 
+#if defined(__SSE2__)
+// Four lanes of 4y (y below 10^4) to the four digits of y: y / 1000, y / 100,
+// y / 10 and y from multiplications by reciprocals (the second one a shift
+// per lane), then each less ten times the one before.
+[[gnu::always_inline]] inline __m128i fourDigitLanes(__m128i fourTimes) {
+    const __m128i quotients =
+        _mm_mulhi_epu16(_mm_mulhi_epu16(fourTimes, _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768)),
+                        _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768));
+    return _mm_sub_epi16(quotients, _mm_slli_epi64(_mm_mullo_epi16(quotients, _mm_set1_epi16(10)), 16));
+}
+#endif
+
+// n (10^14 <= n < 10^15) as text in the low 15 bytes of a word, and how many
+// digits remain once trailing zeros go (the first digit never is one).
+template <SimdPath P>
+[[gnu::always_inline]] inline void fifteenDigitText(std::uint64_t n, DigitWord& out) {
+#if defined(__SSE2__)
+    if constexpr (P == SimdPath::Sse2) {
+        // Sixteen digits, the first a zero, all in one register: two halves
+        // of eight, four quarters of four, then each quarter in four lanes.
+        const __m128i halves = _mm_set_epi64x(static_cast<long long>(n % 100000000), static_cast<long long>(n / 100000000));
+        // x / 10^4 is x * 0xD1B71759 >> 45 for every x below 10^8.
+        const __m128i high = _mm_srli_epi64(_mm_mul_epu32(halves, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
+        const __m128i low = _mm_sub_epi32(halves, _mm_mul_epu32(high, _mm_set1_epi32(10000)));
+        __m128i quarters = _mm_packs_epi32(_mm_or_si128(high, _mm_slli_epi64(low, 32)), _mm_setzero_si128());
+        quarters = _mm_slli_epi16(quarters, 2);
+        quarters = _mm_unpacklo_epi16(quarters, quarters);
+        const __m128i digits = _mm_packus_epi16(fourDigitLanes(_mm_unpacklo_epi32(quarters, quarters)),
+                                                fourDigitLanes(_mm_unpackhi_epi32(quarters, quarters)));
+        const __m128i values = _mm_srli_si128(digits, 1);
+        const unsigned nonZero =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(values, _mm_setzero_si128()))) & 0x7FFFu;
+        out.count = 32 - __builtin_clz(nonZero);
+        const __m128i text = _mm_or_si128(values, _mm_srli_si128(_mm_set1_epi8('0'), 1));
+        std::memcpy(&out.text, &text, sizeof text);
+        return;
+    }
+#endif
+    // Seven digits and eight: the first word's leading "0" dropped.
+    const std::uint64_t high = eightDigitWord(static_cast<std::uint32_t>(n / 100000000));
+    const std::uint64_t low = eightDigitWord(static_cast<std::uint32_t>(n % 100000000));
+    out.text = (static_cast<u128>(low) << 56) | (high >> 8);
+    // Trailing zeros are the zero digit values at the top: the count is
+    // where the highest non-zero value sits.
+    const u128 values = out.text - ((static_cast<u128>(0x30303030303030ull) << 64) | 0x3030303030303030ull);
+    // Without a branch: whether the second half has a digit left is as
+    // good as random from one number to the next.
+    const auto top = static_cast<std::uint64_t>(values >> 64);
+    const auto bottom = static_cast<std::uint64_t>(values);
+    const int leadingZeroBits = __builtin_clzll(top | 1) + (top == 0) * (1 + __builtin_clzll(bottom | 1));
+    out.count = 16 - leadingZeroBits / 8;
+}
+
 // The 15 significant digits of a double between 1e-13 and 1e15, rounded
 // half to even from its exact value.
+template <SimdPath P>
 [[gnu::always_inline]] inline bool fifteenDigits(double magnitude, DigitWord& out) {
     if (!(magnitude >= 1e-13 && magnitude < 1e15)) return false;
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
@@ -155,19 +215,7 @@ inline bool scaledExactly(std::uint64_t mantissa, int binaryExponent, int& decim
     std::uint64_t n;
     const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     if (!scaledExactly(mantissa, binaryExponent, decimalExponent, n)) return false;
-    // Seven digits and eight: the first word's leading "0" dropped.
-    const std::uint64_t high = eightDigitWord(static_cast<std::uint32_t>(n / 100000000));
-    const std::uint64_t low = eightDigitWord(static_cast<std::uint32_t>(n % 100000000));
-    out.text = (static_cast<u128>(low) << 56) | (high >> 8);
-    // Trailing zeros are the zero digit values at the top: the count is
-    // where the highest non-zero value sits (the first digit never is).
-    const u128 values = out.text - ((static_cast<u128>(0x30303030303030ull) << 64) | 0x3030303030303030ull);
-    // Without a branch: whether the second half has a digit left is as
-    // good as random from one number to the next.
-    const auto top = static_cast<std::uint64_t>(values >> 64);
-    const auto bottom = static_cast<std::uint64_t>(values);
-    const int leadingZeroBits = __builtin_clzll(top | 1) + (top == 0) * (1 + __builtin_clzll(bottom | 1));
-    out.count = 16 - leadingZeroBits / 8;
+    fifteenDigitText<P>(n, out);
     out.exponent = decimalExponent;
     return true;
 }
@@ -208,12 +256,19 @@ std::size_t writeDoubleGeneral(double value, char* out);
 }  // namespace number_detail
 
 // The default text form of a double, byte for byte the text formatDouble
-// gives (15 significant digits, "." separator, upper-case exponent).
-[[gnu::always_inline]] inline std::size_t writeDouble(double value, char* out) {
+// gives (15 significant digits, "." separator, upper-case exponent). P picks
+// how the digits are made; every path gives the same text.
+template <SimdPath P>
+[[gnu::always_inline]] inline std::size_t writeDoubleOn(double value, char* out) {
     const double magnitude = value < 0 ? -value : value;
     number_detail::DigitWord digits;
-    if (number_detail::fifteenDigits(magnitude, digits)) return number_detail::layOutWord(value < 0, digits, out);
+    if (number_detail::fifteenDigits<P>(magnitude, digits)) return number_detail::layOutWord(value < 0, digits, out);
     return number_detail::writeDoubleGeneral(value, out);
+}
+
+inline std::size_t writeDouble(double value, char* out) {
+    if (simdPath() == SimdPath::Sse2) return writeDoubleOn<SimdPath::Sse2>(value, out);
+    return writeDoubleOn<SimdPath::Portable>(value, out);
 }
 
 // Decimal text of a 32-bit integer, two digits per step, written in place

@@ -19,32 +19,30 @@ DecodedChar decodeUtf8(const unsigned char* p, const unsigned char* end) noexcep
     return {kReplacementChar, 1};
 }
 
-void appendCodeUnit(std::string& out, std::uint16_t unit) {
+char* writeCodeUnit(const char* begin, char* out, std::uint16_t unit) noexcept {
+    auto* o = reinterpret_cast<unsigned char*>(out);
     if (unit < 0x80) {
-        out.push_back(static_cast<char>(unit));
+        *o++ = static_cast<unsigned char>(unit);
     } else if (unit < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
-        out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        *o++ = static_cast<unsigned char>(0xC0 | (unit >> 6));
+        *o++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
     } else {
-        const std::size_t n = out.size();
-        if (unit >= 0xDC00 && unit <= 0xDFFF && n >= 3 && static_cast<unsigned char>(out[n - 3]) == 0xED &&
-            (static_cast<unsigned char>(out[n - 2]) & 0xF0) == 0xA0) {
+        if (unit >= 0xDC00 && unit <= 0xDFFF && out - begin >= 3 && o[-3] == 0xED && (o[-2] & 0xF0) == 0xA0) {
             // The previous character is a lone high surrogate: join the pair.
-            const std::uint32_t high =
-                0xD000u | ((static_cast<unsigned char>(out[n - 2]) & 0x3Fu) << 6) |
-                (static_cast<unsigned char>(out[n - 1]) & 0x3Fu);
+            const std::uint32_t high = 0xD000u | ((o[-2] & 0x3Fu) << 6) | (o[-1] & 0x3Fu);
             const std::uint32_t cp = 0x10000u + ((high - 0xD800u) << 10) + (unit - 0xDC00u);
-            out.resize(n - 3);
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-            return;
+            o -= 3;
+            *o++ = static_cast<unsigned char>(0xF0 | (cp >> 18));
+            *o++ = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+            return reinterpret_cast<char*>(o);
         }
-        out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        *o++ = static_cast<unsigned char>(0xE0 | (unit >> 12));
+        *o++ = static_cast<unsigned char>(0x80 | ((unit >> 6) & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
     }
+    return reinterpret_cast<char*>(o);
 }
 
 std::size_t byteOffsetOfUnit(std::string_view s, std::size_t unitIndex) noexcept {

@@ -47,9 +47,11 @@ DecodedChar decodeUtf8(const unsigned char* p, const unsigned char* end) noexcep
 
 inline constexpr std::uint32_t kReplacementChar = 0xFFFD;
 
-// Appends one UTF-16 code unit to UTF-8 text. A low surrogate directly after
-// a lone high surrogate joins it into one 4-byte character.
-void appendCodeUnit(std::string& out, std::uint16_t unit);
+// Writes one UTF-16 code unit as UTF-8 at `out`, the end of the text that
+// starts at `begin`, and returns the new end: at most 3 bytes, never more
+// than the six of its escape. A low surrogate directly after a lone high
+// surrogate joins it into one 4-byte character in place of its 3.
+char* writeCodeUnit(const char* begin, char* out, std::uint16_t unit) noexcept;
 
 // Byte offset of UTF-16 position `unitIndex` in the text; npos when the
 // position lies past the end or splits a surrogate pair.

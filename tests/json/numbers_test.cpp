@@ -32,16 +32,18 @@ TEST(JsonNumbers, DoubleTextMatchesTheDefaultConversion) {
         std::snprintf(text, sizeof text, "%.16g", static_cast<double>(random() % 1000000) / 7.0);
         values.push_back(std::strtod(text, nullptr));
     }
-    int mismatches = 0;
-    for (const double v : values) {
-        for (const double signed_ : {v, -v}) {
-            char buffer[json::kNumberTextMax];
-            const std::string fast(buffer, json::writeDouble(signed_, buffer));
-            const std::string reference = formatDouble(signed_);
-            if (fast != reference && ++mismatches < 10) ADD_FAILURE() << reference << " written as " << fast;
+    testing_json::onEverySimdPath([&] {
+        int mismatches = 0;
+        for (const double v : values) {
+            for (const double signed_ : {v, -v}) {
+                char buffer[json::kNumberTextMax];
+                const std::string fast(buffer, json::writeDouble(signed_, buffer));
+                const std::string reference = formatDouble(signed_);
+                if (fast != reference && ++mismatches < 10) ADD_FAILURE() << reference << " written as " << fast;
+            }
         }
-    }
-    EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(mismatches, 0);
+    });
 }
 
 TEST(JsonNumbers, IntegerTextMatchesTheDefaultConversion) {

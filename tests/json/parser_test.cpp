@@ -1,11 +1,14 @@
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "json/json_parser.h"
+#include "json/json_writer.h"
 #include "json/simd_path.h"
 #include "json_test_support.h"
 
@@ -91,19 +94,31 @@ TEST(JsonParser, LenientTextLoadsIntoTheExpectedTree) {
     });
 }
 
-// The scanners may read whole blocks of text at once: strings, names and
-// blank runs ending at every offset around a block edge, and the same texts
-// cut off at every length, read the same on every path as on the portable one.
-TEST(JsonParser, EveryScanningPathReadsTheSameTree) {
+// Texts whose strings, names, blank runs and numbers end at every offset
+// around a block edge; the tests cut each of them off at every length.
+std::vector<std::string> blockEdgeTexts() {
     std::vector<std::string> texts;
     for (int n = 0; n < 40; ++n) {
         const std::string run(static_cast<std::size_t>(n), 'x'), blanks(static_cast<std::size_t>(n), ' ');
+        const std::string digits = std::string("1234567890123456789012345678901234567890").substr(0, n + 1);
         texts.push_back("{'" + run + "':\"" + run + "\"," + blanks + "\"a\tb" + run + "\" :" + blanks + "'" + run +
                         "\\u4E2D\\'x'}");
         texts.push_back("[" + blanks + "\r\n\t\"" + run + "\\\"\"," + blanks + "{\"k " + run + "\":[1," + blanks +
                         "2.5]}," + blanks + "'\xE4\xB8\xAD" + run + "']");
+        texts.push_back("[" + digits + ",-0." + digits + "," + digits + ".5e-" + std::to_string(n) + ",'\\u00" +
+                        blanks + "]");
+        // Indentation: line ends and spaces, then values, other blanks and comments.
+        texts.push_back("{\n" + blanks + "'a':[1,\n" + blanks + "2],\n" + blanks + "\t'b':\n" + blanks + "/*\n" +
+                        blanks + "*/3,\n" + blanks + "\n" + blanks + "'c': 4\n" + blanks + "}");
     }
+    return texts;
+}
+
+// The scanners may read whole blocks of text at once: every path reads the
+// same tree as the portable one.
+TEST(JsonParser, EveryScanningPathReadsTheSameTree) {
     std::size_t compared = 0;
+    const std::vector<std::string> texts = blockEdgeTexts();
     for (const std::string& whole : texts) {
         for (std::size_t length = 1; length <= whole.size(); ++length) {
             const std::string text = whole.substr(0, length);
@@ -120,6 +135,57 @@ TEST(JsonParser, EveryScanningPathReadsTheSameTree) {
         }
     }
     EXPECT_GT(compared, texts.size());
+}
+
+// The parser reads the caller's text where it lies, in storage of exactly its
+// size (the address sanitizer reports any byte read beyond it), and the
+// document keeps nothing of it: the text overwritten and freed after the
+// parse, the document writes what the same text in a string gives.
+TEST(JsonParser, TheDocumentOwnsItsTextAndNoByteBeyondTheTextIsRead) {
+    for (const std::string& whole : blockEdgeTexts()) {
+        for (std::size_t length = 1; length <= whole.size(); ++length) {
+            const std::string text = whole.substr(0, length);
+            const std::string expected = loadJson(text)->mtdToString();
+            for (const json::SimdPath path : json::availableSimdPaths()) {
+                const json::ScopedSimdPath scoped(path);
+                auto exact = std::make_unique<char[]>(length);
+                std::memcpy(exact.get(), text.data(), length);
+                const json::DocumentPtr doc = json::parseDocument(std::string_view(exact.get(), length));
+                std::memset(exact.get(), '#', length);
+                exact.reset();
+                ASSERT_EQ(doc ? json::writeDocument(doc->root(), 0) : std::string(), expected)
+                    << json::simdPathName(path) << ": " << text;
+            }
+        }
+    }
+}
+
+// Strings are copied out of the text, and escapes decoded, into one buffer
+// the size of the text: texts that are almost all string, ending in plain
+// runs, escapes and a surrogate pair at every offset around a block edge.
+// Texts this long get a buffer of their own, which the address sanitizer
+// watches; every path must give the portable path's tree.
+TEST(JsonParser, StringsFillTheirBufferAndNoMore) {
+    for (int n = 1024; n < 1064; ++n) {
+        const std::string run(static_cast<std::size_t>(n), 'x');
+        for (const std::string& tail :
+             {std::string("\\u00e9\\n"), std::string("\\uD83D\\uDE00"), std::string("\\u4E2D"), std::string("yz")}) {
+            const std::string whole = "['" + run + tail + std::string(static_cast<std::size_t>(n % 17), 'y') + "']";
+            for (std::size_t length = whole.size() - 40; length <= whole.size(); ++length) {
+                const std::string text = whole.substr(0, length);
+                std::string expected;
+                {
+                    const json::ScopedSimdPath portable(json::SimdPath::Portable);
+                    expected = loadJson(text)->mtdToString();
+                }
+                ASSERT_EQ(expected.substr(0, 100), "[\"" + run.substr(0, 98)) << text;
+                for (const json::SimdPath path : json::availableSimdPaths()) {
+                    const json::ScopedSimdPath scoped(path);
+                    ASSERT_EQ(loadJson(text)->mtdToString(), expected) << json::simdPathName(path) << ": " << text;
+                }
+            }
+        }
+    }
 }
 
 TEST(JsonParser, KindsOfScalarValuesAreKept) {
