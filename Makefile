@@ -52,10 +52,11 @@ bench: deps
 	@scripts/bench build-bench
 
 # Every fuzz target (clang + libFuzzer, AddressSanitizer and UBSan) for
-# FUZZ_SECONDS each (default 60). `make test` replays their seed corpora.
+# FUZZ_SECONDS each (default 60). `make test` replays their seed corpora. The compiler is
+# named on the command line, so a build-fuzz configured with another one is configured anew.
 FUZZ_SECONDS ?= 60
 fuzz: deps
-	@CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAN_POS_FUZZ=ON -DZAN_POS_BENCH=OFF >/dev/null
+	@cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAN_POS_FUZZ=ON -DZAN_POS_BENCH=OFF >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz build-fuzz
 
