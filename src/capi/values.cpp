@@ -30,10 +30,7 @@ Variant variantOf(const zan_pos_value& v, std::int32_t index) {
         case ZAN_POS_EMPTY: return Variant();
         case ZAN_POS_NULL: return Variant::null();
         case ZAN_POS_BOOLEAN: return Variant(v.integer != 0);
-        case ZAN_POS_INTEGER:
-            // Like a JSON whole number: 32 bits where it fits, a double beyond.
-            if (v.integer >= INT32_MIN && v.integer <= INT32_MAX) return Variant(static_cast<std::int32_t>(v.integer));
-            return Variant(static_cast<double>(v.integer));
+        case ZAN_POS_INTEGER: return host::variantOfWholeNumber(v.integer);
         case ZAN_POS_NUMBER: return Variant(v.number);
         case ZAN_POS_TEXT:
             if (!v.text && v.length) break;
@@ -87,9 +84,9 @@ struct ThreadAnswer {
         answer.result = valueOf(result, resultText);
         values.resize(args.size());
         if (texts.size() < args.size()) texts.resize(args.size());
+        const std::vector<bool> secret = host::secretArguments(member, args.size());
         for (std::size_t i = 0; i < args.size(); ++i) {
-            const bool secret = member && i < member->params.size() && member->params[i].secret;
-            if (secret) {
+            if (secret[i]) {
                 texts[i] = host::kMaskedArgument;
                 values[i] = textValue(texts[i]);
             } else {

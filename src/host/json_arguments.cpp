@@ -42,6 +42,12 @@ Variant argument(const json& value) {
 
 }  // namespace
 
+Variant variantOfWholeNumber(std::int64_t number) {
+    if (number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max())
+        return Variant(static_cast<std::int32_t>(number));
+    return Variant(static_cast<double>(number));
+}
+
 std::optional<Variant> variantOfJson(const json& value) {
     switch (value.type()) {
         case json::value_t::null: return Variant();
@@ -49,16 +55,11 @@ std::optional<Variant> variantOfJson(const json& value) {
         case json::value_t::string: return Variant(value.get<std::string>());
         case json::value_t::number_unsigned: {
             const auto u = value.get<std::uint64_t>();
-            if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-                return Variant(static_cast<std::int32_t>(u));
-            return Variant(static_cast<double>(u));
+            if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+                return Variant(static_cast<double>(u));
+            return variantOfWholeNumber(static_cast<std::int64_t>(u));
         }
-        case json::value_t::number_integer: {
-            const auto i = value.get<std::int64_t>();
-            if (i >= std::numeric_limits<std::int32_t>::min() && i <= std::numeric_limits<std::int32_t>::max())
-                return Variant(static_cast<std::int32_t>(i));
-            return Variant(static_cast<double>(i));
-        }
+        case json::value_t::number_integer: return variantOfWholeNumber(value.get<std::int64_t>());
         case json::value_t::number_float: return Variant(value.get<double>());
         default: return std::nullopt;
     }

@@ -4,6 +4,7 @@
 // the C interface's argument arrays) into the values of a call.
 
 #include <nlohmann/json.hpp>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ namespace zan_pos::host {
 // Nothing for arrays and objects, which do not cross the automation
 // interface.
 std::optional<Variant> variantOfJson(const nlohmann::json& value);
+
+// A whole number as an argument: 32 bits where it fits, a double beyond.
+Variant variantOfWholeNumber(std::int64_t number);
 
 // What is wrong with an argument that variantOfJson refuses.
 inline constexpr std::string_view kArgumentKinds = "arguments are texts, numbers, Booleans or null";
