@@ -27,7 +27,7 @@ import json
 import sys
 import threading
 
-from zan_pos._library import (BOOLEAN, DIALOG_HANDLER, EMPTY, EVENT_HANDLER, INTEGER, METHOD, NULL, NUMBER,
+from zan_pos._library import (BOOLEAN, DIALOG_HANDLER, EMPTY, EVENT_HANDLER, INTEGER, METHOD, NUMBER,
                               PROPERTY_GET, PROPERTY_PUT, TEXT, Answer, Call, Error, Value, invoke_holding_lock, lib,
                               take_text)
 
@@ -136,8 +136,8 @@ def _fail(answer):
 
 
 def _put(value, argument):
-    if argument is None:
-        value.type = NULL
+    if argument is None:  # nothing, as JSON's null is in a call by name
+        value.type = EMPTY
     elif argument is True or argument is False:
         value.type, value.integer = BOOLEAN, int(argument)
     elif isinstance(argument, int):

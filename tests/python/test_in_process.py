@@ -189,7 +189,8 @@ class Values(InProcessTest):
     def test_each_kind_of_argument_arrives_as_its_value(self):
         with zan_pos.create("ZAN_POS.clsOctopus") as octopus:
             cases = [(100048, "100048"), (1.5, "1.5"), (True, "True"), (2 ** 40, "1099511627776"),
-                     (2 ** 70, "1.18059162071741E+21"), ("陳大文", "陳大文"), ("a\x00b", "a\x00b")]
+                     (2 ** 70, "1.18059162071741E+21"), ("陳大文", "陳大文"), ("a\x00b", "a\x00b"),
+                     (None, "")]
             for argument, text in cases:
                 with self.subTest(argument=argument):
                     octopus.mtdErrDesc(argument)
@@ -268,7 +269,6 @@ class Errors(InProcessTest):
             ("required argument missing", lambda: octopus.mtdErrDesc(), 449),
             ("too many arguments", lambda: octopus.mtdErrDesc("1", "2", "3"), 450),
             ("a list as an argument", lambda: octopus.mtdErrDesc([1]), 5),
-            ("Null where a text belongs", lambda: octopus.mtdErrDesc(None), 94),
             ("text where a number belongs", lambda: octopus.mtdDisplayAmount("ten"), 13),
         ]
         for name, action, number in cases:
