@@ -105,12 +105,10 @@ inline constexpr char kPairs[] =
 }
 
 // Fifteen significant digits as text in the low 15 bytes of a 128-bit word
-// (byte 15 zero), with how many remain once trailing zeros go and the
-// decimal exponent of the first.
+// (byte 15 zero), with how many remain once trailing zeros go.
 struct DigitWord {
     u128 text;
     int count;
-    int exponent;
 };
 
 // round(v x 10^(14 - e)) exactly: v = M x 2^E, so v x 10^s = M x 5^s x
@@ -135,56 +133,91 @@ inline bool scaledExactly(std::uint64_t mantissa, int binaryExponent, int& decim
         const u128 rest = product & ((u128{1} << shift) - 1);
         const u128 half = u128{1} << (shift - 1);
         n = static_cast<std::uint64_t>(whole);
-        // Rounding half to even without a branch: the direction is as good
-        // as random from one number to the next.
         n += static_cast<std::uint64_t>((rest > half) | ((rest == half) & (n & 1)));
-        if (n == kTenTo15) {
-            n = kTenTo14;
-            ++decimalExponent;
-        }
         return true;
     }
     return false;
 }
 
-#if defined(__SSE2__)
-// Four lanes of 4y (y below 10^4) to the four digits of y: y / 1000, y / 100,
-// y / 10 and y from multiplications by reciprocals (the second one a shift
-// per lane), then each less ten times the one before.
-[[gnu::always_inline]] inline __m128i fourDigitLanes(__m128i fourTimes) {
-    const __m128i quotients =
-        _mm_mulhi_epu16(_mm_mulhi_epu16(fourTimes, _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768)),
-                        _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768));
-    return _mm_sub_epi16(quotients, _mm_slli_epi64(_mm_mullo_epi16(quotients, _mm_set1_epi16(10)), 16));
+// 5^s scaled to fill 64 bits, for s = 14 - e over the fast path's decimal
+// exponents e (-13 to 14), and the shift that takes the top word of
+// (mantissa << 11) x power down to the integer part of v x 10^s, plus the
+// double's biased exponent.
+struct ScaledPower {
+    std::uint64_t power;
+    int shiftPlusExponent;
+};
+inline constexpr auto kScaledPowers = [] {
+    std::array<ScaledPower, 28> table{};
+    for (int s = 0; s < 28; ++s) {
+        const std::uint64_t five = kPowersOfFive[static_cast<std::size_t>(s)];
+        const int room = std::countl_zero(five);
+        table[static_cast<std::size_t>(s)] = {five << room, 1022 + room - s};
+    }
+    return table;
+}();
+
+// The bits of 10^-13 to 10^15 as doubles: for positive doubles the order of
+// the bits is the order of the values.
+inline constexpr auto kPowerOfTenBits = [] {
+    std::array<std::uint64_t, std::size(kPowersOfTenFrom13)> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = std::bit_cast<std::uint64_t>(kPowersOfTenFrom13[i]);
+    return table;
+}();
+
+// round(v x 10^(14 - e)) half to even from the exact product, in one 64 x 64
+// multiplication: the integer part is the top word's high bits, the rest of
+// the top word and the bottom word are the fraction. False when e was off by
+// one (near a power of ten below 1, whose double is not exact).
+[[gnu::always_inline]] inline bool scaledInOneProduct(std::uint64_t bits, int decimalExponent, std::uint64_t& n) {
+    const ScaledPower& scaled = kScaledPowers[static_cast<std::size_t>(14 - decimalExponent)];
+    const std::uint64_t mantissa = (bits << 11) | (std::uint64_t{1} << 63);
+    const u128 product = static_cast<u128>(mantissa) * scaled.power;
+    const auto top = static_cast<std::uint64_t>(product >> 64);
+    const auto bottom = static_cast<std::uint64_t>(product);
+    const int shift = scaled.shiftPlusExponent - static_cast<int>(bits >> 52);
+    const std::uint64_t whole = top >> shift;
+    if (whole - kTenTo14 >= kTenTo15 - kTenTo14) [[unlikely]]
+        return false;
+    // The fraction's top 64 bits, with a last bit set when anything below
+    // them is not zero: above half, half or below compare as they should.
+    const std::uint64_t fraction = (top << (64 - shift)) | static_cast<std::uint64_t>(bottom != 0);
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+    // Half to even without a branch: the direction is as good as random
+    // from one number to the next.
+    n = whole + static_cast<std::uint64_t>(fraction > kHalf - (whole & 1));
+    return true;
 }
-#endif
+
+// For the bits of a positive double between 1e-13 and 1e15: its 15
+// significant digits as a number n (10^14 <= n < 10^15), rounded half to
+// even from its exact value, and the decimal exponent of the first digit.
+// False for any other value.
+[[gnu::always_inline]] inline bool fifteenDigitNumber(std::uint64_t bits, std::uint64_t& n, int& decimalExponent) {
+    constexpr std::uint64_t kLow = std::bit_cast<std::uint64_t>(1e-13);
+    constexpr std::uint64_t kHigh = std::bit_cast<std::uint64_t>(1e15);
+    if (bits - kLow >= kHigh - kLow) return false;
+    const int binaryExponent = static_cast<int>(bits >> 52) - 1075;
+    // floor(log10(v)), or one less: v lies in [2^(E+52), 2^(E+53)); one
+    // comparison with the next power of ten settles it (nearly always; the
+    // exact way corrects the rare miss).
+    decimalExponent = ((binaryExponent + 52) * 78913) >> 18;
+    decimalExponent += bits >= kPowerOfTenBits[static_cast<std::size_t>(decimalExponent + 14)];
+    if (!scaledInOneProduct(bits, decimalExponent, n)) [[unlikely]] {
+        const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+        if (!scaledExactly(mantissa, binaryExponent, decimalExponent, n)) return false;
+    }
+    if (n == kTenTo15) [[unlikely]] {
+        n = kTenTo14;
+        ++decimalExponent;
+    }
+    return true;
+}
 
 // n (10^14 <= n < 10^15) as text in the low 15 bytes of a word, and how many
 // digits remain once trailing zeros go (the first digit never is one).
-template <SimdPath P>
-[[gnu::always_inline]] inline void fifteenDigitText(std::uint64_t n, DigitWord& out) {
-#if defined(__SSE2__)
-    if constexpr (P == SimdPath::Sse2) {
-        // Sixteen digits, the first a zero, all in one register: two halves
-        // of eight, four quarters of four, then each quarter in four lanes.
-        const __m128i halves = _mm_set_epi64x(static_cast<long long>(n % 100000000), static_cast<long long>(n / 100000000));
-        // x / 10^4 is x * 0xD1B71759 >> 45 for every x below 10^8.
-        const __m128i high = _mm_srli_epi64(_mm_mul_epu32(halves, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
-        const __m128i low = _mm_sub_epi32(halves, _mm_mul_epu32(high, _mm_set1_epi32(10000)));
-        __m128i quarters = _mm_packs_epi32(_mm_or_si128(high, _mm_slli_epi64(low, 32)), _mm_setzero_si128());
-        quarters = _mm_slli_epi16(quarters, 2);
-        quarters = _mm_unpacklo_epi16(quarters, quarters);
-        const __m128i digits = _mm_packus_epi16(fourDigitLanes(_mm_unpacklo_epi32(quarters, quarters)),
-                                                fourDigitLanes(_mm_unpackhi_epi32(quarters, quarters)));
-        const __m128i values = _mm_srli_si128(digits, 1);
-        const unsigned nonZero =
-            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(values, _mm_setzero_si128()))) & 0x7FFFu;
-        out.count = 32 - __builtin_clz(nonZero);
-        const __m128i text = _mm_or_si128(values, _mm_srli_si128(_mm_set1_epi8('0'), 1));
-        std::memcpy(&out.text, &text, sizeof text);
-        return;
-    }
-#endif
+inline DigitWord fifteenDigitText(std::uint64_t n) {
+    DigitWord out;
     // Seven digits and eight: the first word's leading "0" dropped.
     const std::uint64_t high = eightDigitWord(static_cast<std::uint32_t>(n / 100000000));
     const std::uint64_t low = eightDigitWord(static_cast<std::uint32_t>(n % 100000000));
@@ -198,56 +231,108 @@ template <SimdPath P>
     const auto bottom = static_cast<std::uint64_t>(values);
     const int leadingZeroBits = __builtin_clzll(top | 1) + (top == 0) * (1 + __builtin_clzll(bottom | 1));
     out.count = 16 - leadingZeroBits / 8;
-}
-
-// The 15 significant digits of a double between 1e-13 and 1e15, rounded
-// half to even from its exact value.
-template <SimdPath P>
-[[gnu::always_inline]] inline bool fifteenDigits(double magnitude, DigitWord& out) {
-    if (!(magnitude >= 1e-13 && magnitude < 1e15)) return false;
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
-    const int binaryExponent = static_cast<int>(bits >> 52) - 1075;
-    // floor(log10(v)), or one less: v lies in [2^(E+52), 2^(E+53)); one
-    // comparison with the next power of ten settles it (nearly always; the
-    // exact way corrects the rare miss).
-    int decimalExponent = ((binaryExponent + 52) * 78913) >> 18;
-    if (decimalExponent + 1 <= 14 && magnitude >= kPowersOfTenFrom13[decimalExponent + 14]) ++decimalExponent;
-    std::uint64_t n;
-    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    if (!scaledExactly(mantissa, binaryExponent, decimalExponent, n)) return false;
-    fifteenDigitText<P>(n, out);
-    out.exponent = decimalExponent;
-    return true;
+    return out;
 }
 
 inline void storeWord(char* o, u128 word) { std::memcpy(o, &word, 16); }
 
 // layOut for digits held in a word: the common forms written with whole
 // stores of that word, the exponent form through the general layOut.
-[[gnu::always_inline]] inline std::size_t layOutWord(bool negative, const DigitWord& d, char* out) {
-    if (d.exponent < -4 || d.exponent >= kSignificant) {
+[[gnu::always_inline]] inline std::size_t layOutWord(bool negative, const DigitWord& d, int exponent, char* out) {
+    if (exponent < -4 || exponent >= kSignificant) {
         char digits[32];
         storeWord(digits, d.text);
-        return layOut(negative, digits, d.count, d.exponent, out);
+        return layOut(negative, digits, d.count, exponent, out);
     }
     char* o = out;
     *o = '-';
     o += negative;
-    if (d.exponent < 0) {
+    if (exponent < 0) {
         std::memcpy(o, "0.000000", 8);
-        o += 1 - d.exponent;  // "0." and the zeros after the point
+        o += 1 - exponent;  // "0." and the zeros after the point
         storeWord(o, d.text);
         return static_cast<std::size_t>(o + d.count - out);
     }
     // All 15 digits are there, trailing zeros included: a whole number
     // needs nothing more.
-    const int whole = d.exponent + 1;
+    const int whole = exponent + 1;
     storeWord(o, d.text);
     if (d.count <= whole) return static_cast<std::size_t>(o + whole - out);
     o[whole] = '.';
     storeWord(o + whole + 1, d.text >> (8 * whole));
     return static_cast<std::size_t>(o + 1 + d.count - out);
 }
+
+#if defined(__SSE2__)
+// Four lanes of 4y (y below 10^4) to the four digits of y: y / 1000, y / 100,
+// y / 10 and y from multiplications by reciprocals (the second one a shift
+// per lane), then each less ten times the one before.
+[[gnu::always_inline]] inline __m128i fourDigitLanes(__m128i fourTimes) {
+    const __m128i quotients =
+        _mm_mulhi_epu16(_mm_mulhi_epu16(fourTimes, _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768)),
+                        _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768));
+    return _mm_sub_epi16(quotients, _mm_slli_epi64(_mm_mullo_epi16(quotients, _mm_set1_epi16(10)), 16));
+}
+
+// fifteenDigitText in a register: the digits in bytes 0 to 14, byte 15 zero.
+[[gnu::always_inline]] inline __m128i fifteenDigitVector(std::uint64_t n, int& count) {
+    // Sixteen digits, the first a zero, all in one register: two halves
+    // of eight, four quarters of four, then each quarter in four lanes.
+    const __m128i halves = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(n / 100000000)),
+                                              _mm_cvtsi64_si128(static_cast<long long>(n % 100000000)));
+    // x / 10^4 is x * 0xD1B71759 >> 45 for every x below 10^8.
+    const __m128i high = _mm_srli_epi64(_mm_mul_epu32(halves, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
+    const __m128i low = _mm_sub_epi32(halves, _mm_mul_epu32(high, _mm_set1_epi32(10000)));
+    __m128i quarters = _mm_packs_epi32(_mm_or_si128(high, _mm_slli_epi64(low, 32)), _mm_setzero_si128());
+    quarters = _mm_slli_epi16(quarters, 2);
+    quarters = _mm_unpacklo_epi16(quarters, quarters);
+    const __m128i digits = _mm_packus_epi16(fourDigitLanes(_mm_unpacklo_epi32(quarters, quarters)),
+                                            fourDigitLanes(_mm_unpackhi_epi32(quarters, quarters)));
+    const __m128i values = _mm_srli_si128(digits, 1);
+    const unsigned nonZero = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(values, _mm_setzero_si128()))) & 0x7FFFu;
+    count = std::bit_width(nonZero);
+    return _mm_or_si128(values, _mm_srli_si128(_mm_set1_epi8('0'), 1));
+}
+
+// Byte masks by position: the first k bytes set, for k = 0 to 16, and a
+// point at byte k alone, for k = 0 to 15.
+struct LayoutMasks {
+    alignas(16) std::uint8_t first[17][16];
+    alignas(16) std::uint8_t point[16][16];
+};
+inline constexpr LayoutMasks kLayoutMasks = [] {
+    LayoutMasks masks{};
+    for (int k = 0; k <= 16; ++k)
+        for (int i = 0; i < 16; ++i) masks.first[k][i] = i < k ? 0xFF : 0;
+    for (int k = 0; k < 16; ++k) masks.point[k][k] = '.';
+    return masks;
+}();
+
+inline __m128i maskRow(const std::uint8_t (&row)[16]) { return _mm_load_si128(reinterpret_cast<const __m128i*>(row)); }
+
+// layOutWord for digits in a register. A number of 1 to 15 whole digits is
+// one store: the whole digits, the point, and the other digits moved up a
+// byte, put together with masks.
+[[gnu::always_inline]] inline std::size_t layOutVector(bool negative, __m128i text, int count, int exponent, char* out) {
+    if (exponent < 0 || exponent >= kSignificant) [[unlikely]] {
+        DigitWord d;
+        std::memcpy(&d.text, &text, sizeof text);
+        d.count = count;
+        return layOutWord(negative, d, exponent, out);
+    }
+    *out = '-';
+    char* o = out + negative;
+    const auto whole = static_cast<std::size_t>(exponent) + 1;
+    const __m128i laidOut = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(text, maskRow(kLayoutMasks.first[whole])),
+                     _mm_andnot_si128(maskRow(kLayoutMasks.first[whole + 1]), _mm_slli_si128(text, 1))),
+        maskRow(kLayoutMasks.point[whole]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), laidOut);
+    // A whole number needs its whole digits only (trailing zeros included).
+    const std::size_t length = static_cast<std::size_t>(count) > whole ? static_cast<std::size_t>(count) + 1 : whole;
+    return static_cast<std::size_t>(negative) + length;
+}
+#endif
 
 // The general way, for what the fast path leaves: zero, the very large and
 // very small, and whatever is not finite.
@@ -260,10 +345,20 @@ std::size_t writeDoubleGeneral(double value, char* out);
 // how the digits are made; every path gives the same text.
 template <SimdPath P>
 [[gnu::always_inline]] inline std::size_t writeDoubleOn(double value, char* out) {
-    const double magnitude = value < 0 ? -value : value;
-    number_detail::DigitWord digits;
-    if (number_detail::fifteenDigits<P>(magnitude, digits)) return number_detail::layOutWord(value < 0, digits, out);
-    return number_detail::writeDoubleGeneral(value, out);
+    const auto raw = std::bit_cast<std::uint64_t>(value);
+    const bool negative = (raw >> 63) != 0;
+    std::uint64_t n;
+    int exponent;
+    if (!number_detail::fifteenDigitNumber(raw & ~(std::uint64_t{1} << 63), n, exponent)) [[unlikely]]
+        return number_detail::writeDoubleGeneral(value, out);
+#if defined(__SSE2__)
+    if constexpr (P == SimdPath::Sse2) {
+        int count;
+        const __m128i text = number_detail::fifteenDigitVector(n, count);
+        return number_detail::layOutVector(negative, text, count, exponent, out);
+    }
+#endif
+    return number_detail::layOutWord(negative, number_detail::fifteenDigitText(n), exponent, out);
 }
 
 inline std::size_t writeDouble(double value, char* out) {

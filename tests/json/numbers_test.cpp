@@ -19,6 +19,17 @@ TEST(JsonNumbers, DoubleTextMatchesTheDefaultConversion) {
     std::vector<double> values = {0.1, 0.5, 1, 1.5, 100, 1e15, 1e14, 999999999999999.0, 1e-5, 1e-4, 0.00012345,
                                   123456789012345678.0, 5e-324, 1.7976931348623157e308, 2.5, 0.3, 1.0 / 3,
                                   9.9999999999999995e14, 0.000099999999999999995, 4.35, 2.675, 1e21, 1e22};
+    // Each power of ten the fast path covers and the doubles on either side
+    // (below 1 their doubles are not exact, so the first digit's exponent is
+    // a near thing), and exact halves at the fifteenth digit, which round to
+    // the even digit.
+    for (int k = -14; k <= 16; ++k) {
+        const double power = std::pow(10.0, k);
+        values.insert(values.end(), {power, std::nextafter(power, 0.0), std::nextafter(power, 1e300)});
+    }
+    for (const double tie : {12345678901234.5, 12345678901235.5, 99999999999999.5, 999999999999999.5,
+                             1234567890123.25, 1234567890123.75, 0.5000000000000005, 8589934592.000005})
+        values.insert(values.end(), {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)});
     for (int i = 0; i < 300000; ++i) {
         const std::uint64_t bits = random();
         double v;
