@@ -127,15 +127,64 @@ private:
     [[gnu::noinline]] char* array(char* o, const ArrayBody& body) {
         o = ensure(o, 2);
         *o++ = '[';
-        for (std::uint32_t i = 0; i < body.size; ++i) {
-            o = ensure(o, 1);
+        const Node* const first = body.items;
+        const Node* const end = first + body.size;
+        for (const Node* item = first; item != end; ++item) {
+            o = ensure(o, kNumberRoom + 1);
             *o = ',';
-            o += i != 0;
-            o = value(o, body.items[i]);
+            o += item != first;
+            // Numbers first, and short arrays (coordinates, pairs) written
+            // here rather than in a call of their own: a document of
+            // coordinates is little else.
+            if (item->kind == Kind::Double) [[likely]]
+                o = number(o, item->number);
+            else if (item->kind == Kind::Array && item->array->size <= kShortArray)
+                o = shortArray(o, *item->array);
+            else
+                o = value(o, *item);
         }
         o = ensure(o, 1);
         *o++ = ']';
         return o;
+    }
+
+    static constexpr std::size_t kShortArray = 4;
+    // Room for a number and the ".0" a large whole number gets.
+    static constexpr std::size_t kNumberRoom = kNumberTextMax + 2;
+
+    [[gnu::always_inline]] char* shortArray(char* o, const ArrayBody& body) {
+        o = ensure(o, 2 + kShortArray * (kNumberRoom + 1));
+        *o++ = '[';
+        const Node* const first = body.items;
+        const Node* const end = first + body.size;
+        for (const Node* item = first; item != end; ++item) {
+            *o = ',';
+            o += item != first;
+            if (item->kind == Kind::Double) [[likely]] {
+                o = number(o, item->number);
+            } else {
+                o = element(o, *item);
+                // Room again for what the array may still hold.
+                o = ensure(o, 1 + kShortArray * (kNumberRoom + 1));
+            }
+        }
+        *o++ = ']';
+        return o;
+    }
+
+    [[gnu::noinline]] char* element(char* o, const Node& node) { return value(o, node); }
+
+    // Needs kNumberRoom bytes of room.
+    [[gnu::always_inline]] char* number(char* o, double v) {
+        const std::size_t n = writeDoubleOn<P>(v, o);
+        // A whole number beyond the 32-bit range would read back as an
+        // integer that does not fit, and end its object: mark it as a
+        // double so that the document survives a round trip.
+        if ((v >= 2147483648.0 || v < -2147483648.0) && isPlainInteger(o, n)) [[unlikely]] {
+            std::memcpy(o + n, ".0", 2);
+            return o + n + 2;
+        }
+        return o + n;
     }
 
     [[gnu::always_inline]] char* scalar(char* o, const Node& node) {
@@ -151,18 +200,7 @@ private:
             case Kind::Integer:
                 o = ensure(o, kNumberTextMax);
                 return o + writeInteger(node.integer, o);
-            case Kind::Double: {
-                o = ensure(o, kNumberTextMax + 2);
-                const std::size_t n = writeDoubleOn<P>(node.number, o);
-                // A whole number beyond the 32-bit range would read back as
-                // an integer that does not fit, and end its object: mark it
-                // as a double so that the document survives a round trip.
-                if ((node.number >= 2147483648.0 || node.number < -2147483648.0) && isPlainInteger(o, n)) {
-                    std::memcpy(o + n, ".0", 2);
-                    return o + n + 2;
-                }
-                return o + n;
-            }
+            case Kind::Double: return number(ensure(o, kNumberRoom), node.number);
             case Kind::Text: return text(o, node.textView());
             default: return o;  // unset: nothing at all
         }

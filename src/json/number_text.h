@@ -3,6 +3,7 @@
 // Number text for the writers. Inline: a document of coordinates is little
 // else than doubles to write.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -76,18 +77,18 @@ constexpr std::uint64_t powerOfFive(int k) {
     for (int i = 0; i < k; ++i) v *= 5;
     return v;
 }
-inline constexpr auto kPowersOfFive = [] {
+[[gnu::visibility("hidden")]] inline constexpr auto kPowersOfFive = [] {
     std::array<std::uint64_t, 28> table{};
     for (int k = 0; k < 28; ++k) table[static_cast<std::size_t>(k)] = powerOfFive(k);
     return table;
 }();
 
 // 10^-13 to 10^15, the range of the fast path.
-inline constexpr double kPowersOfTenFrom13[] = {1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4,
+[[gnu::visibility("hidden")]] inline constexpr double kPowersOfTenFrom13[] = {1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4,
                                                 1e-3,  1e-2,  1e-1,  1e0,   1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                                 1e7,   1e8,   1e9,   1e10,  1e11, 1e12, 1e13, 1e14, 1e15};
 
-inline constexpr char kPairs[] =
+[[gnu::visibility("hidden")]] inline constexpr char kPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
@@ -147,7 +148,7 @@ struct ScaledPower {
     std::uint64_t power;
     int shiftPlusExponent;
 };
-inline constexpr auto kScaledPowers = [] {
+[[gnu::visibility("hidden")]] inline constexpr auto kScaledPowers = [] {
     std::array<ScaledPower, 28> table{};
     for (int s = 0; s < 28; ++s) {
         const std::uint64_t five = kPowersOfFive[static_cast<std::size_t>(s)];
@@ -157,25 +158,57 @@ inline constexpr auto kScaledPowers = [] {
     return table;
 }();
 
-// The bits of 10^-13 to 10^15 as doubles: for positive doubles the order of
-// the bits is the order of the values.
-inline constexpr auto kPowerOfTenBits = [] {
-    std::array<std::uint64_t, std::size(kPowersOfTenFrom13)> table{};
-    for (std::size_t i = 0; i < table.size(); ++i) table[i] = std::bit_cast<std::uint64_t>(kPowersOfTenFrom13[i]);
+// What the fast path needs to know of each binary octave [2^k, 2^(k+1)) of
+// its range, indexed by the double's biased exponent less kFirstOctave: the
+// decimal exponent of the octave's start, the bits of the power of ten above
+// it where the decimal exponent goes up by one (if it lies in the octave),
+// and for either decimal exponent the power and shift of the product. All
+// from one load, so that the choice is a conditional move, not a second
+// load after the comparison.
+struct Octave {
+    std::uint64_t nextPowerBits;
+    std::uint64_t power[2];
+    std::int8_t shift[2];
+    std::int8_t exponent;
+};
+inline constexpr int kFirstOctave = 979;  // that of 1e-13
+inline constexpr int kLastOctave = 1072;  // that of 1e15 (less than it)
+[[gnu::visibility("hidden")]] inline constexpr auto kOctaves = [] {
+    std::array<Octave, kLastOctave - kFirstOctave + 1> table{};
+    for (int biased = kFirstOctave; biased <= kLastOctave; ++biased) {
+        Octave& octave = table[static_cast<std::size_t>(biased - kFirstOctave)];
+        // floor(log10(2^k)) for the octave's start.
+        const int exponent = ((biased - 1023) * 78913) >> 18;
+        octave.exponent = static_cast<std::int8_t>(exponent);
+        octave.nextPowerBits = exponent + 14 < static_cast<int>(std::size(kPowersOfTenFrom13))
+                                   ? std::bit_cast<std::uint64_t>(kPowersOfTenFrom13[exponent + 14])
+                                   : ~std::uint64_t{0};
+        for (int up = 0; up < 2; ++up) {
+            const int scale = std::min(27, std::max(0, 14 - exponent - up));
+            const ScaledPower& scaled = kScaledPowers[static_cast<std::size_t>(scale)];
+            octave.power[up] = scaled.power;
+            octave.shift[up] = static_cast<std::int8_t>(scaled.shiftPlusExponent - biased);
+        }
+    }
     return table;
 }();
+
+static_assert(std::ranges::all_of(kOctaves,
+                                  [](const Octave& o) {
+                                      return o.shift[0] > 0 && o.shift[0] < 64 && o.shift[1] > 0 && o.shift[1] < 64;
+                                  }),
+              "every shift of the fast path stays inside a 64-bit word");
 
 // round(v x 10^(14 - e)) half to even from the exact product, in one 64 x 64
 // multiplication: the integer part is the top word's high bits, the rest of
 // the top word and the bottom word are the fraction. False when e was off by
 // one (near a power of ten below 1, whose double is not exact).
-[[gnu::always_inline]] inline bool scaledInOneProduct(std::uint64_t bits, int decimalExponent, std::uint64_t& n) {
-    const ScaledPower& scaled = kScaledPowers[static_cast<std::size_t>(14 - decimalExponent)];
+[[gnu::always_inline]] inline bool scaledInOneProduct(std::uint64_t bits, std::uint64_t power, int shift,
+                                                      std::uint64_t& n) {
     const std::uint64_t mantissa = (bits << 11) | (std::uint64_t{1} << 63);
-    const u128 product = static_cast<u128>(mantissa) * scaled.power;
+    const u128 product = static_cast<u128>(mantissa) * power;
     const auto top = static_cast<std::uint64_t>(product >> 64);
     const auto bottom = static_cast<std::uint64_t>(product);
-    const int shift = scaled.shiftPlusExponent - static_cast<int>(bits >> 52);
     const std::uint64_t whole = top >> shift;
     if (whole - kTenTo14 >= kTenTo15 - kTenTo14) [[unlikely]]
         return false;
@@ -197,15 +230,15 @@ inline constexpr auto kPowerOfTenBits = [] {
     constexpr std::uint64_t kLow = std::bit_cast<std::uint64_t>(1e-13);
     constexpr std::uint64_t kHigh = std::bit_cast<std::uint64_t>(1e15);
     if (bits - kLow >= kHigh - kLow) return false;
-    const int binaryExponent = static_cast<int>(bits >> 52) - 1075;
-    // floor(log10(v)), or one less: v lies in [2^(E+52), 2^(E+53)); one
-    // comparison with the next power of ten settles it (nearly always; the
-    // exact way corrects the rare miss).
-    decimalExponent = ((binaryExponent + 52) * 78913) >> 18;
-    decimalExponent += bits >= kPowerOfTenBits[static_cast<std::size_t>(decimalExponent + 14)];
-    if (!scaledInOneProduct(bits, decimalExponent, n)) [[unlikely]] {
+    // floor(log10(v)): the octave's, or one more past the power of ten in
+    // it (nearly always right; the exact way corrects the rare miss).
+    const Octave& octave = kOctaves[static_cast<std::size_t>((bits >> 52) - kFirstOctave)];
+    const bool up = bits >= octave.nextPowerBits;
+    decimalExponent = octave.exponent + up;
+    if (!scaledInOneProduct(bits, up ? octave.power[1] : octave.power[0], up ? octave.shift[1] : octave.shift[0], n))
+        [[unlikely]] {
         const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-        if (!scaledExactly(mantissa, binaryExponent, decimalExponent, n)) return false;
+        if (!scaledExactly(mantissa, static_cast<int>(bits >> 52) - 1075, decimalExponent, n)) return false;
     }
     if (n == kTenTo15) [[unlikely]] {
         n = kTenTo14;
@@ -300,7 +333,7 @@ struct LayoutMasks {
     alignas(16) std::uint8_t first[17][16];
     alignas(16) std::uint8_t point[16][16];
 };
-inline constexpr LayoutMasks kLayoutMasks = [] {
+[[gnu::visibility("hidden")]] inline constexpr LayoutMasks kLayoutMasks = [] {
     LayoutMasks masks{};
     for (int k = 0; k <= 16; ++k)
         for (int i = 0; i < 16; ++i) masks.first[k][i] = i < k ? 0xFF : 0;
