@@ -309,15 +309,18 @@ inline void storeWord(char* o, u128 word) { std::memcpy(o, &word, 16); }
 
 // fifteenDigitText in a register: the digits in bytes 0 to 14, byte 15 zero.
 [[gnu::always_inline]] inline __m128i fifteenDigitVector(std::uint64_t n, int& count) {
-    // Sixteen digits, the first a zero, all in one register: two halves
-    // of eight, four quarters of four, then each quarter in four lanes.
-    const __m128i halves = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(n / 100000000)),
-                                              _mm_cvtsi64_si128(static_cast<long long>(n % 100000000)));
+    // Sixteen digits, the first a zero, all in one register: two halves of
+    // eight and their four quarters of four made in general registers
+    // (shorter in time than in vector lanes), then each quarter in four lanes.
+    const std::uint64_t high = n / 100000000;
+    const std::uint64_t low = n % 100000000;
     // x / 10^4 is x * 0xD1B71759 >> 45 for every x below 10^8.
-    const __m128i high = _mm_srli_epi64(_mm_mul_epu32(halves, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
-    const __m128i low = _mm_sub_epi32(halves, _mm_mul_epu32(high, _mm_set1_epi32(10000)));
-    __m128i quarters = _mm_packs_epi32(_mm_or_si128(high, _mm_slli_epi64(low, 32)), _mm_setzero_si128());
-    quarters = _mm_slli_epi16(quarters, 2);
+    const std::uint64_t highQuarter = (high * 0xD1B71759u) >> 45;
+    const std::uint64_t lowQuarter = (low * 0xD1B71759u) >> 45;
+    // Four times each quarter, for the reciprocals of fourDigitLanes.
+    const std::uint64_t quartersTimesFour = (highQuarter << 2) | ((high - highQuarter * 10000) << 18) |
+                                            (lowQuarter << 34) | ((low - lowQuarter * 10000) << 50);
+    __m128i quarters = _mm_cvtsi64_si128(static_cast<long long>(quartersTimesFour));
     quarters = _mm_unpacklo_epi16(quarters, quarters);
     const __m128i digits = _mm_packus_epi16(fourDigitLanes(_mm_unpacklo_epi32(quarters, quarters)),
                                             fourDigitLanes(_mm_unpackhi_epi32(quarters, quarters)));
