@@ -1,6 +1,7 @@
 #include "json/cls_json_string_builder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,35 @@ std::size_t findFolded(std::string_view text, std::size_t from, std::string_view
         start += first.byteCount;
     }
     return std::string_view::npos;
+}
+
+// findFolded for ASCII text and needle, where only A-Z have other cases:
+// candidates for the first character found with memchr (for a letter, the
+// nearer of its two cases), each then compared in full.
+std::size_t findFoldedAscii(std::string_view text, std::size_t from, std::string_view needle) {
+    if (needle.size() > text.size() - std::min(from, text.size())) return std::string_view::npos;
+    const char lower = foldAscii(needle[0]);
+    const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
+    const char* const end = text.data() + text.size();
+    const char* const last = end - needle.size();  // the last place a match can start
+    // The first place at or after p where c stands, or end.
+    auto seek = [end](const char* p, char c) {
+        const void* hit = p < end ? std::memchr(p, c, static_cast<std::size_t>(end - p)) : nullptr;
+        return hit ? static_cast<const char*>(hit) : end;
+    };
+    const char* nextLower = seek(text.data() + from, lower);
+    const char* nextUpper = lower == upper ? end : seek(text.data() + from, upper);
+    while (true) {
+        const char* candidate = std::min(nextLower, nextUpper);
+        if (candidate > last) return std::string_view::npos;
+        if (std::equal(needle.begin() + 1, needle.end(), candidate + 1,
+                       [](char a, char b) { return foldAscii(a) == foldAscii(b); }))
+            return static_cast<std::size_t>(candidate - text.data());
+        if (candidate == nextLower)
+            nextLower = seek(candidate + 1, lower);
+        else
+            nextUpper = seek(candidate + 1, upper);
+    }
 }
 
 }  // namespace
@@ -188,25 +218,25 @@ std::int32_t clsJSONStringBuilder::Find(const std::string& sToFind, std::int32_t
     if (content_.empty() || start > units_) return 0;
     if (sToFind.empty()) return static_cast<std::int32_t>(start);
 
+    // Text of ASCII only: a byte is a unit, and offsets need no counting.
+    const bool asciiText = units_ == static_cast<std::int64_t>(content_.size());
+
     // A start inside a surrogate pair begins at the next whole character.
-    std::size_t from = json::byteOffsetOfUnit(content_, static_cast<std::size_t>(start - 1));
+    std::size_t from = asciiText ? static_cast<std::size_t>(start - 1)
+                                 : json::byteOffsetOfUnit(content_, static_cast<std::size_t>(start - 1));
     if (from == std::string::npos) from = json::byteOffsetOfUnit(content_, static_cast<std::size_t>(start));
     if (from == std::string::npos) return 0;
 
     std::size_t found;
-    if (compare == 0) {
+    if (compare == 0)
         found = content_.find(sToFind, from);
-    } else if (units_ == static_cast<std::int64_t>(content_.size()) && isAscii(sToFind)) {
-        // ASCII in both: only A-Z have other cases.
-        const auto it = std::search(content_.begin() + static_cast<std::ptrdiff_t>(from), content_.end(),
-                                    sToFind.begin(), sToFind.end(),
-                                    [](char a, char b) { return foldAscii(a) == foldAscii(b); });
-        found = it == content_.end() ? std::string::npos : static_cast<std::size_t>(it - content_.begin());
-    } else {
+    else if (asciiText && isAscii(sToFind))
+        found = findFoldedAscii(content_, from, sToFind);
+    else
         found = findFolded(content_, from, sToFind);
-    }
     if (found == std::string::npos) return 0;
-    return static_cast<std::int32_t>(json::utf16Length(content_.data(), found) + 1);
+    const std::size_t unitsBefore = asciiText ? found : json::utf16Length(content_.data(), found);
+    return static_cast<std::int32_t>(unitsBefore + 1);
 }
 
 void clsJSONStringBuilder::HeapMinimize() {

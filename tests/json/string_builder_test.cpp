@@ -125,6 +125,36 @@ TEST(StringBuilder, CaseInsensitiveFindFoldsEveryLetter) {
     }
 }
 
+// ASCII text is searched by its own way: candidates for the first
+// character in either case, each compared in full.
+TEST(StringBuilder, CaseInsensitiveFindInAsciiText) {
+    struct Case {
+        const char* content;
+        const char* find;
+        std::int32_t start;
+        std::int32_t found;
+    };
+    const Case cases[] = {
+        {"xxaAaB", "AAB", 1, 4},         // overlapping candidates of both cases
+        {"abAB", "ab", 2, 3},            // the lower-case one passed by the start
+        {"{\"a\":1}{\"A\":2}", "{\"A\":2}", 1, 8},  // first character has no case
+        {"needle", "NEEDLE", 1, 1},      // the whole text
+        {"xyzEND", "end", 1, 4},         // at the very end
+        {"xyzEN", "end", 1, 0},          // cut off by the end
+        {"ab", "abc", 1, 0},             // longer than the text
+        {"abcabc", "ABC", 5, 0},         // none after the start
+        {"abcabc", "ABC", 4, 4},         // from the start itself
+        {"a1b2", "1B2", 1, 2},
+        {"[]{}@`", "@`", 1, 5},          // characters next to the letters do not fold
+        {"[]{}@`", "`", 1, 6},
+        {"ZZZ", "z", 3, 3},
+    };
+    for (const auto& c : cases) {
+        auto b = newBuilder(c.content);
+        EXPECT_EQ(b->Find(c.find, c.start, 1), c.found) << c.content << " / " << c.find << " from " << c.start;
+    }
+}
+
 TEST(StringBuilder, TheStringClearAndHeapMinimize) {
     auto b = newBuilder();
     b->AppendByVal(std::string(32768, 'x'));
