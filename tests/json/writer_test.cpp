@@ -106,6 +106,36 @@ TEST(JsonWriter, DocumentIsWrittenWithoutBlanks) {
     });
 }
 
+// Short arrays (coordinates, pairs) are written inside their parent's loop:
+// whatever they hold, and however much it takes, the text is the same as
+// any other array's.
+TEST(JsonWriter, ShortArraysOfAnyContent) {
+    const std::string big(100000, 'x');
+    struct Case {
+        std::string read;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"[[1.5,'x',[2],{'a':null}],[[[]]],[],[true,false,null,1]]",
+         "[[1.5,\"x\",[2],{\"a\":null}],[[[]]],[],[true,false,null,1]]"},
+        {"[[3000000000.0,-3000000000.0],[2147483647,-0.5,1E+20,1e-7]]",
+         "[[3000000000.0,-3000000000.0],[2147483647,-0.5,1E+20,1E-07]]"},
+        {"[[1,2,3,4,5],[1,2,3,4]]", "[[1,2,3,4,5],[1,2,3,4]]"},
+        // Texts that outgrow the buffer between the items of a short array.
+        {"[['" + big + "',0.25,'" + big + "',[0.125]],[{'k':'" + big + "'}]]",
+         "[[\"" + big + "\",0.25,\"" + big + "\",[0.125]],[{\"k\":\"" + big + "\"}]]"},
+    };
+    onEverySimdPath([&] {
+        for (const auto& c : cases) {
+            auto json = loadJson(c.read);
+            EXPECT_EQ(json->mtdToString(), c.written) << c.read.substr(0, 60);
+            // toString starts from a small buffer: it grows as it goes.
+            std::vector<Variant> args{Variant(std::static_pointer_cast<Object>(json))};
+            EXPECT_EQ(json->invoke("toString", args), Variant(c.written)) << c.read.substr(0, 60);
+        }
+    });
+}
+
 TEST(JsonWriter, ToStringWritesValuesHandedIn) {
     auto json = loadJson("{'a':[1,{'b':'c'}]}");
     const Date date = Date::fromSeconds(86400 * (365 + 40) + 3723);  // 10/02/1971 01:02:03 UTC
