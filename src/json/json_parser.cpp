@@ -294,7 +294,11 @@ private:
             const char* before = p_;
             // Numbers straight to their reader: arrays of coordinates, say.
             const char c = p_ < end_ ? *p_ : '\0';
-            const Node value = (c == '-' || (c >= '0' && c <= '9')) ? parseNumber() : parseValue(depth);
+            // Arrays of arrays (coordinate pairs, rows) skip the general
+            // dispatch as well.
+            const Node value = (c == '-' || (c >= '0' && c <= '9')) ? parseNumber()
+                               : (c == '[' && depth < kMaxDepth) ? parseArray(depth + 1)
+                                                                 : parseValue(depth);
             if (takeFailure()) break;
             // A value that consumed nothing (the end of an open array, an
             // invalid literal) would repeat for ever: the array ends there.
