@@ -294,11 +294,39 @@ private:
             const char* before = p_;
             // Numbers straight to their reader: arrays of coordinates, say.
             const char c = p_ < end_ ? *p_ : '\0';
+            if (startsNumber(c)) {
+                // The numbers that follow after a bare comma, and a bare
+                // closing bracket, are taken here: the general steps between
+                // them would find nothing to skip.
+                bool done = false;
+                for (;;) {
+                    const char* start = p_;
+                    const Node value = parseNumber();
+                    // A value that consumed nothing (the end of an open
+                    // array, an invalid literal) would repeat for ever: the
+                    // array ends there.
+                    if (takeFailure() || p_ == start) {
+                        done = true;
+                        break;
+                    }
+                    scratch_.elements.push_back(value);
+                    if (end_ - p_ < 2) break;
+                    if (p_[0] == ',' && startsNumber(p_[1])) {
+                        ++p_;
+                        continue;
+                    }
+                    if (p_[0] == ']') {
+                        ++p_;
+                        done = true;
+                    }
+                    break;
+                }
+                if (done) break;
+                continue;
+            }
             // Arrays of arrays (coordinate pairs, rows) skip the general
             // dispatch as well.
-            const Node value = (c == '-' || (c >= '0' && c <= '9')) ? parseNumber()
-                               : (c == '[' && depth < kMaxDepth) ? parseArray(depth + 1)
-                                                                 : parseValue(depth);
+            const Node value = (c == '[' && depth < kMaxDepth) ? parseArray(depth + 1) : parseValue(depth);
             if (takeFailure()) break;
             // A value that consumed nothing (the end of an open array, an
             // invalid literal) would repeat for ever: the array ends there.
@@ -307,6 +335,8 @@ private:
         }
         return arrayNode(finishArray(mark));
     }
+
+    static bool startsNumber(char c) { return c == '-' || (c >= '0' && c <= '9'); }
 
     static Node objectNode(ObjectBody* body) {
         Node n;
