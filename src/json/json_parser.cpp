@@ -261,7 +261,9 @@ private:
                 skipChar();
             }
             const std::string_view name = parseKey();
-            const Node value = parseValue(depth);
+            // Strings, the commonest member values, straight to their reader.
+            skipChar();
+            const Node value = (p_ < end_ && *p_ == '"') ? parseString() : parseValue(depth);
             if (takeFailure()) break;
             // Length and fingerprint travel together as one 64-bit key, in
             // registers and in single stores, never pieced together again.
@@ -475,7 +477,7 @@ private:
         return p;
     }
 
-    Node parseString() {
+    [[gnu::always_inline]] Node parseString() {
         const char quote = *p_;
         ++p_;
         const char* start = p_;
@@ -522,6 +524,30 @@ private:
                 case 't': *o++ = '\t'; ++p_; break;
                 case 'u': {
                     ++p_;
+                    if (end_ - p_ >= 4) {
+                        // Four hexadecimal digits, the usual escape: looked
+                        // up side by side, and written here unless a low
+                        // surrogate may join the character before.
+                        const int d0 = kTables.hex[uc(p_[0])], d1 = kTables.hex[uc(p_[1])];
+                        const int d2 = kTables.hex[uc(p_[2])], d3 = kTables.hex[uc(p_[3])];
+                        if ((d0 | d1 | d2 | d3) >= 0) {
+                            const unsigned unit = static_cast<unsigned>((d0 << 12) | (d1 << 8) | (d2 << 4) | d3);
+                            if (unit < 0x80) {
+                                *o++ = static_cast<char>(unit);
+                            } else if (unit < 0x800) {
+                                *o++ = static_cast<char>(0xC0 | (unit >> 6));
+                                *o++ = static_cast<char>(0x80 | (unit & 0x3F));
+                            } else if (unit < 0xDC00 || unit > 0xDFFF) {
+                                *o++ = static_cast<char>(0xE0 | (unit >> 12));
+                                *o++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+                                *o++ = static_cast<char>(0x80 | (unit & 0x3F));
+                            } else {
+                                o = writeCodeUnit(begin, o, static_cast<std::uint16_t>(unit));
+                            }
+                            p_ += 4;
+                            break;
+                        }
+                    }
                     // Only the leading hexadecimal digits of the four count.
                     unsigned unit = 0;
                     for (int i = 0; i < 4 && p_ + i < end_; ++i) {
