@@ -220,6 +220,12 @@ private:
                 return parseObject(depth + 1);
             case '[':
                 if (depth >= kMaxDepth) return fail();
+                // An empty array, a frequent member value: its body as the
+                // array reader would leave it, without the call.
+                if (end_ - p_ >= 2 && p_[1] == ']') {
+                    p_ += 2;
+                    return arrayNode(finishArray(scratch_.elements.size()));
+                }
                 return parseArray(depth + 1);
             case '"':
             case '\'': return parseString();
