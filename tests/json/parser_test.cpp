@@ -140,6 +140,45 @@ TEST(JsonParser, UnicodeEscapesGiveTheirUtf8Bytes) {
     });
 }
 
+// An empty array as a member value is an array of no elements, read to its
+// bracket whatever follows it, and no deeper than the nesting limit allows.
+TEST(JsonParser, EmptyArrayValuesAreReadAsArrays) {
+    struct Case {
+        const char* text;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"{'a':[],'b':[ ],'c':[],'d':1}", "{\"a\":[],\"b\":[],\"c\":[],\"d\":1}"},
+        {"{'a': [],'b':[/*x*/]}", "{\"a\":[],\"b\":[]}"},
+        {"{'a':{'b':[]},'c':[[]]}", "{\"a\":{\"b\":[]},\"c\":[[]]}"},
+        {"{'a':[]", "{\"a\":[],\"\":}"},
+        {"{'a':[", "{\"a\":[],\"\":}"},
+        {"{'a':[]]}", "{\"a\":[],\"]}\":,\"\":}"},
+        {"{'a':[][],'b':2}", "{\"a\":[],\"[],b\":2}"},
+        {"{'a':[]x,'b':3}", "{\"a\":[],\"x,b\":3}"},
+    };
+    onEverySimdPath([&] {
+        for (const auto& c : cases) {
+            const json::DocumentPtr doc = json::parseDocument(c.text);
+            ASSERT_TRUE(doc) << c.text;
+            EXPECT_EQ(json::writeDocument(doc->root(), 0), c.written) << c.text;
+        }
+        // Objects nested to the limit: the empty array inside the deepest one
+        // would go one level beyond it, and is not read.
+        for (const int depth : {json::kMaxDepth - 1, json::kMaxDepth}) {
+            std::string text;
+            for (int i = 0; i < depth; ++i) text += "{'a':";
+            text += "[]" + std::string(static_cast<std::size_t>(depth), '}');
+            const json::DocumentPtr doc = json::parseDocument(text);
+            ASSERT_TRUE(doc) << depth;
+            const std::string written = json::writeDocument(doc->root(), 0);
+            // Below the limit the array is the deepest value; at it the
+            // brackets are left to be read as the text after a failed value.
+            EXPECT_EQ(written.find(":[]") != std::string::npos, depth < json::kMaxDepth) << depth;
+        }
+    });
+}
+
 // Texts whose strings, names, blank runs and numbers end at every offset
 // around a block edge; the tests cut each of them off at every length.
 std::vector<std::string> blockEdgeTexts() {
