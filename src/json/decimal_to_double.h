@@ -16,11 +16,11 @@ namespace detail {
 
 using u128 = unsigned __int128;
 
-inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Close to 10^-k; the guess they give is corrected exactly below.
-inline constexpr double kNegativePowersOfTen[] = {1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+static constexpr double kNegativePowersOfTen[] = {1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
                                            1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
                                            1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
 
@@ -29,13 +29,13 @@ constexpr std::uint64_t powerOfFive(int k) {
     for (int i = 0; i < k; ++i) v *= 5;
     return v;
 }
-inline constexpr std::uint64_t kPowersOfFive[] = {
+static constexpr std::uint64_t kPowersOfFive[] = {
     powerOfFive(0),  powerOfFive(1),  powerOfFive(2),  powerOfFive(3),  powerOfFive(4),  powerOfFive(5),
     powerOfFive(6),  powerOfFive(7),  powerOfFive(8),  powerOfFive(9),  powerOfFive(10), powerOfFive(11),
     powerOfFive(12), powerOfFive(13), powerOfFive(14), powerOfFive(15), powerOfFive(16), powerOfFive(17),
     powerOfFive(18), powerOfFive(19), powerOfFive(20), powerOfFive(21), powerOfFive(22)};
 
-inline constexpr std::uint64_t kTwoTo53 = std::uint64_t{1} << 53;
+static constexpr std::uint64_t kTwoTo53 = std::uint64_t{1} << 53;
 
 // Sign of digits / 10^k minus the point halfway above the positive double
 // with these bits: (2M + 1) x 2^(E - 1), compared exactly as integers after
@@ -75,7 +75,7 @@ constexpr Reciprocal reciprocalOfFive(int k) {
     return {(high << 64) | ((rest << 64) / d), 127 + length};
 }
 
-inline constexpr Reciprocal kReciprocals[] = {
+static constexpr Reciprocal kReciprocals[] = {
     reciprocalOfFive(0),  reciprocalOfFive(1),  reciprocalOfFive(2),  reciprocalOfFive(3),  reciprocalOfFive(4),
     reciprocalOfFive(5),  reciprocalOfFive(6),  reciprocalOfFive(7),  reciprocalOfFive(8),  reciprocalOfFive(9),
     reciprocalOfFive(10), reciprocalOfFive(11), reciprocalOfFive(12), reciprocalOfFive(13), reciprocalOfFive(14),
@@ -122,26 +122,42 @@ inline bool divideByPowerOfTen(std::uint64_t digits, int k, double& out) {
     return true;
 }
 
-}  // namespace detail
+// The first step of divideByPowerOfTen alone: the product with the
+// reciprocal's upper half, which settles nearly every number. False when
+// the bits below the kept ones leave the rounding open; the full product
+// then decides.
+inline bool divideByPowerOfTenQuick(std::uint64_t digits, int k, double& out) {
+    const Reciprocal& r = kReciprocals[k];
+    const int leadingZeros = __builtin_clzll(digits);
+    const std::uint64_t w = digits << leadingZeros;
+    const u128 high = static_cast<u128>(w) * static_cast<std::uint64_t>(r.value >> 64);
+    const std::uint64_t p1 = static_cast<std::uint64_t>(high);
+    const std::uint64_t p2 = static_cast<std::uint64_t>(high >> 64);
+    const int top = static_cast<int>(p2 >> 63);
+    const int dropped = 9 + top;
+    const std::uint64_t droppedMask = (std::uint64_t{1} << dropped) - 1;
+    const std::uint64_t below = p2 & droppedMask;
+    if (below == droppedMask || (below == 0 && p1 == 0)) return false;
+    const std::uint64_t withRound = p2 >> dropped;  // 54 bits
+    std::uint64_t mantissa = (withRound >> 1) + (withRound & 1);
+    int exponent = 190 + top - leadingZeros - r.shift - k;
+    if (mantissa == kTwoTo53) {
+        mantissa >>= 1;
+        ++exponent;
+    }
+    const std::uint64_t bits =
+        (static_cast<std::uint64_t>(exponent + 1023) << 52) | (mantissa & ((std::uint64_t{1} << 52) - 1));
+    out = std::bit_cast<double>(bits);
+    return true;
+}
 
-inline bool decimalToDouble(std::uint64_t digits, int exponent, double& out) noexcept {
-    using namespace detail;
-    if (digits == 0) {
-        out = 0;
-        return true;
-    }
-    if (exponent < -22 || exponent > 22) return false;
-    if (digits <= kTwoTo53) {
-        // Both operands exact: one correctly rounded operation.
-        out = exponent >= 0 ? static_cast<double>(digits) * kPowersOfTen[exponent]
-                            : static_cast<double>(digits) / kPowersOfTen[-exponent];
-        return true;
-    }
-    if (exponent >= 0) return false;
-    if (divideByPowerOfTen(digits, -exponent, out)) return true;
+// digits / 10^k when the quick product left the rounding open: the full
+// product, then the exact comparisons with the halfway points. Out of line
+// and apart from the parser's loop, whose values then stay in registers.
+[[gnu::noinline, gnu::cold]] inline bool divideByPowerOfTenSlow(std::uint64_t digits, int k, double& out) {
+    if (divideByPowerOfTen(digits, k, out)) return true;
     // A first guess within a few units in the last place, then the exact
     // comparisons with the halfway points pick the nearest double.
-    const int k = -exponent;
     std::uint64_t bits = std::bit_cast<std::uint64_t>(static_cast<double>(digits) * kNegativePowersOfTen[k]);
     for (int step = 0; step < 8; ++step) {
         int above = 0, below = 0;
@@ -162,6 +178,25 @@ inline bool decimalToDouble(std::uint64_t digits, int exponent, double& out) noe
         return true;
     }
     return false;
+}
+
+}  // namespace detail
+
+inline bool decimalToDouble(std::uint64_t digits, int exponent, double& out) noexcept {
+    using namespace detail;
+    if (digits == 0) {
+        out = 0;
+        return true;
+    }
+    if (exponent < -22 || exponent > 22) return false;
+    if (digits <= kTwoTo53) {
+        // Both operands exact: one correctly rounded operation.
+        out = exponent >= 0 ? static_cast<double>(digits) * kPowersOfTen[exponent]
+                            : static_cast<double>(digits) / kPowersOfTen[-exponent];
+        return true;
+    }
+    if (exponent >= 0) return false;
+    return divideByPowerOfTenQuick(digits, -exponent, out) || divideByPowerOfTenSlow(digits, -exponent, out);
 }
 
 }  // namespace zan_pos::json

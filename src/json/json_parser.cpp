@@ -220,6 +220,12 @@ private:
                 return parseObject(depth + 1);
             case '[':
                 if (depth >= kMaxDepth) return fail();
+                // An empty array, a frequent member value: its body as the
+                // array reader would leave it, without the call.
+                if (end_ - p_ >= 2 && p_[1] == ']') {
+                    p_ += 2;
+                    return arrayNode(finishArray(scratch_.elements.size()));
+                }
                 return parseArray(depth + 1);
             case '"':
             case '\'': return parseString();
@@ -261,7 +267,9 @@ private:
                 skipChar();
             }
             const std::string_view name = parseKey();
-            const Node value = parseValue(depth);
+            // Strings, the commonest member values, straight to their reader.
+            skipChar();
+            const Node value = (p_ < end_ && *p_ == '"') ? parseString() : parseValue(depth);
             if (takeFailure()) break;
             // Length and fingerprint travel together as one 64-bit key, in
             // registers and in single stores, never pieced together again.
@@ -294,7 +302,39 @@ private:
             const char* before = p_;
             // Numbers straight to their reader: arrays of coordinates, say.
             const char c = p_ < end_ ? *p_ : '\0';
-            const Node value = (c == '-' || (c >= '0' && c <= '9')) ? parseNumber() : parseValue(depth);
+            if (startsNumber(c)) {
+                // The numbers that follow after a bare comma, and a bare
+                // closing bracket, are taken here: the general steps between
+                // them would find nothing to skip.
+                bool done = false;
+                for (;;) {
+                    const char* start = p_;
+                    const Node value = parseNumber();
+                    // A value that consumed nothing (the end of an open
+                    // array, an invalid literal) would repeat for ever: the
+                    // array ends there.
+                    if (takeFailure() || p_ == start) {
+                        done = true;
+                        break;
+                    }
+                    scratch_.elements.push_back(value);
+                    if (end_ - p_ < 2) break;
+                    if (p_[0] == ',' && startsNumber(p_[1])) {
+                        ++p_;
+                        continue;
+                    }
+                    if (p_[0] == ']') {
+                        ++p_;
+                        done = true;
+                    }
+                    break;
+                }
+                if (done) break;
+                continue;
+            }
+            // Arrays of arrays (coordinate pairs, rows) skip the general
+            // dispatch as well.
+            const Node value = (c == '[' && depth < kMaxDepth) ? parseArray(depth + 1) : parseValue(depth);
             if (takeFailure()) break;
             // A value that consumed nothing (the end of an open array, an
             // invalid literal) would repeat for ever: the array ends there.
@@ -303,6 +343,8 @@ private:
         }
         return arrayNode(finishArray(mark));
     }
+
+    static bool startsNumber(char c) { return c == '-' || (c >= '0' && c <= '9'); }
 
     static Node objectNode(ObjectBody* body) {
         Node n;
@@ -441,7 +483,7 @@ private:
         return p;
     }
 
-    Node parseString() {
+    [[gnu::always_inline]] Node parseString() {
         const char quote = *p_;
         ++p_;
         const char* start = p_;
@@ -488,6 +530,30 @@ private:
                 case 't': *o++ = '\t'; ++p_; break;
                 case 'u': {
                     ++p_;
+                    if (end_ - p_ >= 4) {
+                        // Four hexadecimal digits, the usual escape: looked
+                        // up side by side, and written here unless a low
+                        // surrogate may join the character before.
+                        const int d0 = kTables.hex[uc(p_[0])], d1 = kTables.hex[uc(p_[1])];
+                        const int d2 = kTables.hex[uc(p_[2])], d3 = kTables.hex[uc(p_[3])];
+                        if ((d0 | d1 | d2 | d3) >= 0) {
+                            const unsigned unit = static_cast<unsigned>((d0 << 12) | (d1 << 8) | (d2 << 4) | d3);
+                            if (unit < 0x80) {
+                                *o++ = static_cast<char>(unit);
+                            } else if (unit < 0x800) {
+                                *o++ = static_cast<char>(0xC0 | (unit >> 6));
+                                *o++ = static_cast<char>(0x80 | (unit & 0x3F));
+                            } else if (unit < 0xDC00 || unit > 0xDFFF) {
+                                *o++ = static_cast<char>(0xE0 | (unit >> 12));
+                                *o++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+                                *o++ = static_cast<char>(0x80 | (unit & 0x3F));
+                            } else {
+                                o = writeCodeUnit(begin, o, static_cast<std::uint16_t>(unit));
+                            }
+                            p_ += 4;
+                            break;
+                        }
+                    }
                     // Only the leading hexadecimal digits of the four count.
                     unsigned unit = 0;
                     for (int i = 0; i < 4 && p_ + i < end_; ++i) {

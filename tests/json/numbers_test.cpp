@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <random>
@@ -122,6 +123,98 @@ TEST(JsonNumbers, ParserReadsRandomNumbersExactly) {
         }
         ASSERT_EQ(root.array->size, 1u) << text;
         EXPECT_EQ(root.array->items[0].number, expected) << text;
+    }
+}
+
+// Arrays of numbers one after another, as coordinates come: every element
+// read exactly (compared bit for bit with the C library's reading), whether
+// it follows a bare comma or blanks, alone or in nested pairs, with as many
+// digits as the registers hold exactly and more.
+TEST(JsonNumbers, ParserReadsRunsOfNumbersExactly) {
+    std::mt19937_64 random(2718);
+    auto digitsOf = [&](int n) {
+        std::string d;
+        for (int i = 0; i < n; ++i) d.push_back(static_cast<char>('0' + random() % 10));
+        return d;
+    };
+    const char* const separators[] = {",", ", ", " ,", ",\n  ", ",/*c*/"};
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i) {
+        const bool pairs = i % 2 == 0;
+        const char* separator = separators[i % 3 == 0 ? random() % std::size(separators) : 0];
+        std::vector<std::string> numbers;
+        const int count = 1 + static_cast<int>(random() % 12);
+        for (int k = 0; k < count; ++k) {
+            std::string number = random() % 2 ? "-" : "";
+            // 8, 15, 16, 17 and 19 significant digits and beyond, around the
+            // 8-byte steps of the digit reader.
+            const int whole = 1 + static_cast<int>(random() % 4);
+            const int fraction = static_cast<int>(random() % 24);
+            number += digitsOf(whole) + "." + digitsOf(fraction);
+            if (random() % 5 == 0) number += "e" + std::to_string(static_cast<int>(random() % 60) - 30);
+            if (number.back() == '.') number += "0";
+            numbers.push_back(number);
+        }
+        std::string text = "[";
+        for (std::size_t k = 0; k < numbers.size(); ++k) {
+            if (k) text += separator;
+            text += pairs ? "[" + numbers[k] + "," + numbers[(k + 1) % numbers.size()] + "]" : numbers[k];
+        }
+        text += "]";
+        texts.push_back(text);
+        // The expected values, in document order.
+        std::vector<double> expected;
+        for (std::size_t k = 0; k < numbers.size(); ++k) {
+            expected.push_back(std::strtod(numbers[k].c_str(), nullptr));
+            if (pairs) expected.push_back(std::strtod(numbers[(k + 1) % numbers.size()].c_str(), nullptr));
+        }
+        testing_json::onEverySimdPath([&] {
+            auto json = testing_json::loadJson(text);
+            const json::Node& root = json->document()->root();
+            std::vector<double> read;
+            for (std::uint32_t k = 0; k < root.array->size; ++k) {
+                const json::Node& item = root.array->items[k];
+                if (item.kind == json::Kind::Array) {
+                    for (std::uint32_t j = 0; j < item.array->size; ++j) read.push_back(item.array->items[j].number);
+                } else {
+                    read.push_back(item.number);
+                }
+            }
+            ASSERT_EQ(read.size(), expected.size()) << text;
+            for (std::size_t k = 0; k < read.size(); ++k)
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(read[k]), std::bit_cast<std::uint64_t>(expected[k]))
+                    << k << " of " << text;
+        });
+    }
+}
+
+// Decimals whose quotient lands on a double or on the point halfway between
+// two: the quick product cannot settle them, the exact comparison must, and
+// ties go to the even neighbour.
+TEST(JsonNumbers, QuotientsOnADoubleOrHalfwayRoundExactly) {
+    const char* const texts[] = {
+        "123456789.0000000000",  // exactly a double, 19 digits
+        "9007199254740993.000",  // halfway between 2^53 and 2^53 + 2: to the even one
+        "9007199254740995.000",  // halfway, the even neighbour above
+        "9007199254740993.001",  // just above halfway
+        "9007199254740992.999",  // just below
+        "18014398509481986.00",  // 2^54 + 2, halfway between neighbours 4 apart
+        "4503599627370496.500",  // 2^52 + 0.5: halfway, below 2^53
+        "1152921504606846976e-1",
+        "0.1000000000000000055511151231257827",
+        "1.000000000000000111022302462515654",  // about halfway above 1, past 19 digits
+    };
+    for (const char* text : texts) {
+        const double expected = std::strtod(text, nullptr);
+        testing_json::onEverySimdPath([&] {
+            auto json = testing_json::loadJson(std::string("[") + text + "," + text + "]");
+            const json::Node& root = json->document()->root();
+            ASSERT_EQ(root.array->size, 2u) << text;
+            for (std::uint32_t k = 0; k < 2; ++k)
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(root.array->items[k].number),
+                          std::bit_cast<std::uint64_t>(expected))
+                    << text;
+        });
     }
 }
 

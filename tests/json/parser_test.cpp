@@ -94,6 +94,91 @@ TEST(JsonParser, LenientTextLoadsIntoTheExpectedTree) {
     });
 }
 
+// A "u" escape gives the UTF-8 bytes of its code unit: one, two or three
+// of them at the edges of each length, a low surrogate joined to the high
+// one before it and kept alone otherwise, and the escapes that run short of
+// four digits or into the end of the text as they always read.
+TEST(JsonParser, UnicodeEscapesGiveTheirUtf8Bytes) {
+    struct Case {
+        const char* text;
+        std::string value;  // the bytes of the first element's string
+    };
+    const Case cases[] = {
+        {"['\\u0041']", "A"},
+        {"['\\u0000']", std::string(1, '\0')},
+        {"['\\u007f']", "\x7F"},
+        {"['\\u0080']", "\xC2\x80"},
+        {"['\\u07FF']", "\xDF\xBF"},
+        {"['\\u0800']", "\xE0\xA0\x80"},
+        {"['\\u5C45\\u6C11']", "\xE5\xB1\x85\xE6\xB0\x91"},
+        {"['\\uD7FF']", "\xED\x9F\xBF"},
+        {"['\\uDBFF']", "\xED\xAF\xBF"},
+        {"['\\uDC00']", "\xED\xB0\x80"},
+        {"['x\\uDFFF']", "x\xED\xBF\xBF"},
+        {"['\\uD83D\\uDE00']", "\xF0\x9F\x98\x80"},
+        {"['\\udbff\\udfff']", "\xF4\x8F\xBF\xBF"},
+        {"['\\uD83Dx\\uDE00']", "\xED\xA0\xBDx\xED\xB8\x80"},
+        {"['\\uE000\\uffff']", "\xEE\x80\x80\xEF\xBF\xBF"},
+        {"['a\\u00e9b\\u00E9c']", "a\xC3\xA9" "b\xC3\xA9" "c"},
+        {"['\\u12G4x']", "\x12x"},
+        {"['\\ug123x']", std::string(1, '\0') + "x"},
+        {"['\\u4E2", "\xD3\xA2"},
+        {"['\\u4E2D", "\xE4\xB8\xAD"},
+        {"['\\u", std::string(1, '\0')},
+    };
+    onEverySimdPath([&] {
+        for (const auto& c : cases) {
+            const json::DocumentPtr doc = json::parseDocument(c.text);
+            ASSERT_TRUE(doc) << c.text;
+            const json::Node& root = doc->root();
+            ASSERT_EQ(root.kind, json::Kind::Array) << c.text;
+            ASSERT_GE(root.array->size, 1u) << c.text;
+            const json::Node& first = root.array->items[0];
+            ASSERT_EQ(first.kind, json::Kind::Text) << c.text;
+            EXPECT_EQ(std::string(first.text, first.length), c.value) << c.text;
+        }
+    });
+}
+
+// An empty array as a member value is an array of no elements, read to its
+// bracket whatever follows it, and no deeper than the nesting limit allows.
+TEST(JsonParser, EmptyArrayValuesAreReadAsArrays) {
+    struct Case {
+        const char* text;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"{'a':[],'b':[ ],'c':[],'d':1}", "{\"a\":[],\"b\":[],\"c\":[],\"d\":1}"},
+        {"{'a': [],'b':[/*x*/]}", "{\"a\":[],\"b\":[]}"},
+        {"{'a':{'b':[]},'c':[[]]}", "{\"a\":{\"b\":[]},\"c\":[[]]}"},
+        {"{'a':[]", "{\"a\":[],\"\":}"},
+        {"{'a':[", "{\"a\":[],\"\":}"},
+        {"{'a':[]]}", "{\"a\":[],\"]}\":,\"\":}"},
+        {"{'a':[][],'b':2}", "{\"a\":[],\"[],b\":2}"},
+        {"{'a':[]x,'b':3}", "{\"a\":[],\"x,b\":3}"},
+    };
+    onEverySimdPath([&] {
+        for (const auto& c : cases) {
+            const json::DocumentPtr doc = json::parseDocument(c.text);
+            ASSERT_TRUE(doc) << c.text;
+            EXPECT_EQ(json::writeDocument(doc->root(), 0), c.written) << c.text;
+        }
+        // Objects nested to the limit: the empty array inside the deepest one
+        // would go one level beyond it, and is not read.
+        for (const int depth : {json::kMaxDepth - 1, json::kMaxDepth}) {
+            std::string text;
+            for (int i = 0; i < depth; ++i) text += "{'a':";
+            text += "[]" + std::string(static_cast<std::size_t>(depth), '}');
+            const json::DocumentPtr doc = json::parseDocument(text);
+            ASSERT_TRUE(doc) << depth;
+            const std::string written = json::writeDocument(doc->root(), 0);
+            // Below the limit the array is the deepest value; at it the
+            // brackets are left to be read as the text after a failed value.
+            EXPECT_EQ(written.find(":[]") != std::string::npos, depth < json::kMaxDepth) << depth;
+        }
+    });
+}
+
 // Texts whose strings, names, blank runs and numbers end at every offset
 // around a block edge; the tests cut each of them off at every length.
 std::vector<std::string> blockEdgeTexts() {
