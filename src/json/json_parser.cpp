@@ -599,6 +599,12 @@ private:
     // The run is read in one pass that also checks its form and gathers up
     // to 19 significant digits.
     [[gnu::always_inline]] Node parseNumber() {
+#if defined(__SSE2__)
+        if constexpr (P == SimdPath::Sse2) {
+            Node plain;
+            if (plainDecimal(plain)) return plain;
+        }
+#endif
         const char* start = p_;
         const char* p = p_;
         if (p < end_ && (*p == '+' || *p == '-')) ++p;
@@ -648,6 +654,69 @@ private:
         return toDouble(start, p, value) ? doubleNode(value) : fail();
     }
 
+#if defined(__SSE2__)
+    // The usual double of a document, "-ddd.ddddd" with at most 19 digits
+    // and a character after it that no number holds. Its extent comes first,
+    // from two 16-byte blocks: the position of the next value is then known
+    // early, and the digits are gathered while that goes on. False, having
+    // read nothing, for any other form; the general way then reads it.
+    [[gnu::always_inline]] bool plainDecimal(Node& out) {
+        if (end_ - p_ < 32) return false;
+        auto digitBits = [](const char* at) {
+            const __m128i offsets = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), _mm_set1_epi8('0'));
+            return static_cast<std::uint64_t>(static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offsets, _mm_set1_epi8(9)), offsets))));
+        };
+        // A bit for each byte that is not a digit; those past the blocks are set.
+        const std::uint64_t others = ~(digitBits(p_) | (digitBits(p_ + 16) << 16));
+        const int sign = *p_ == '-';
+        const int whole = __builtin_ctzll(others >> sign);
+        const char* point = p_ + sign + whole;
+        if (whole == 0 || *point != '.') return false;
+        const int fraction = __builtin_ctzll(others >> (sign + whole + 1));
+        // Up to 8 whole digits and 16 after the point, 19 in all: read in
+        // at most three pieces of eight, each from its own load.
+        if (fraction == 0 || whole > 8 || fraction > 16 || whole + fraction > 19) return false;
+        const char* after = point + 1 + fraction;
+        if (kTables.numberChar[uc(*after)]) return false;  // an exponent, or more of a malformed run
+        std::uint64_t digits = digitsValue(p_ + sign, whole);
+        if (fraction <= 8) {
+            digits = digits * kPowersOfTenInt[fraction] + digitsValue(point + 1, fraction);
+        } else {
+            digits = (digits * kPowersOfTenInt[8] + digitsValue(point + 1, 8)) * kPowersOfTenInt[fraction - 8] +
+                     digitsValue(point + 9, fraction - 8);
+        }
+        double value = 0;
+        if (!decimalToDouble(digits, -fraction, value)) return false;
+        p_ = after;
+        out = doubleNode(sign ? -value : value);
+        return true;
+    }
+
+    static constexpr std::uint64_t kPowersOfTenInt[] = {1,      10,      100,      1000,     10000,
+                                                        100000, 1000000, 10000000, 100000000};
+
+    // The value of the n (1 to 8) digits at s; 8 bytes from s are readable.
+    static std::uint64_t digitsValue(const char* s, int n) {
+        // "0" in front of the n digits makes them eight.
+        static constexpr std::uint64_t kZeros[] = {0x3030303030303030ull, 0x30303030303030ull, 0x303030303030ull,
+                                                   0x3030303030ull,       0x30303030ull,       0x303030ull,
+                                                   0x3030ull,             0x30ull,             0};
+        std::uint64_t chunk;
+        std::memcpy(&chunk, s, 8);
+        return eightDigitValue((chunk << (64 - 8 * n)) | kZeros[n]);
+    }
+#endif
+
+    // The value of eight ASCII digits, the first in the lowest byte.
+    static std::uint64_t eightDigitValue(std::uint64_t digits8) {
+        digits8 -= 0x3030303030303030ull;
+        digits8 = (digits8 * 10) + (digits8 >> 8);
+        return (((digits8 & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+                (((digits8 >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+               32;
+    }
+
     struct DigitRun {
         std::uint64_t digits = 0;
         int count = 0;     // digits taken, leading zeros included
@@ -689,13 +758,8 @@ private:
                 continue;
             }
             // The n digits moved to the top, "0" below them: an 8-digit number.
-            std::uint64_t digits8 = n == 8 ? chunk : (chunk << (8 * (8 - n))) | (0x3030303030303030ull >> (8 * n));
-            digits8 -= 0x3030303030303030ull;
-            digits8 = (digits8 * 10) + (digits8 >> 8);
-            digits8 = (((digits8 & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-                       (((digits8 >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-                      32;
-            run.digits = run.digits * kPow10[n] + digits8;
+            run.digits = run.digits * kPow10[n] +
+                         eightDigitValue(n == 8 ? chunk : (chunk << (8 * (8 - n))) | (0x3030303030303030ull >> (8 * n)));
             run.count += n;
             run.exponent -= fraction ? n : 0;
             p += n;

@@ -148,7 +148,7 @@ TEST(JsonNumbers, ParserReadsRunsOfNumbersExactly) {
             std::string number = random() % 2 ? "-" : "";
             // 8, 15, 16, 17 and 19 significant digits and beyond, around the
             // 8-byte steps of the digit reader.
-            const int whole = 1 + static_cast<int>(random() % 4);
+            const int whole = 1 + static_cast<int>(random() % (i % 4 == 0 ? 10 : 4));
             const int fraction = static_cast<int>(random() % 24);
             number += digitsOf(whole) + "." + digitsOf(fraction);
             if (random() % 5 == 0) number += "e" + std::to_string(static_cast<int>(random() % 60) - 30);
@@ -185,6 +185,32 @@ TEST(JsonNumbers, ParserReadsRunsOfNumbersExactly) {
                 ASSERT_EQ(std::bit_cast<std::uint64_t>(read[k]), std::bit_cast<std::uint64_t>(expected[k]))
                     << k << " of " << text;
         });
+    }
+}
+
+// Numbers of every form, well made or not, read the same on every path:
+// the same document written back, or the same failure.
+TEST(JsonNumbers, EveryPathReadsEveryFormAlike) {
+    const std::string forms[] = {
+        "1.5.3", "-.5", "5.", "1.5e", "1.5e+", "1.5-2", "+1.5", "-1.5E3", "1.5e-3", "123456789.5", "12345678.5",
+        "12345678.12345678901", "1.234567890123456789", "0000000001.500000000000000", "-0.000000000000001",
+        "99999999.99999999999", "1.5x", "1.5 ", "1.5}", "1.5]", "1.5,", "1.5\n", "1.5//c\n", "-", "-a", "1"};
+    // Each form alone, short and long (with blanks enough after it for the
+    // widest block loads), and between others.
+    std::vector<std::string> texts;
+    for (const std::string& form : forms) {
+        texts.push_back("[" + form + "]");
+        texts.push_back("[" + form + std::string(40, ' ') + "]");
+        texts.push_back("[[0.25," + form + "],[" + form + ",-7.125]," + form + "," + form + "]");
+        texts.push_back("{\"a\":" + form + ",\"b\":[" + form + "]}" + std::string(40, ' '));
+    }
+    for (const std::string& text : texts) {
+        std::vector<std::string> results;
+        testing_json::onEverySimdPath([&] {
+            clsJSON json;
+            results.push_back(json.load(text) ? json.mtdToString() : std::string("failed"));
+        });
+        for (const std::string& result : results) EXPECT_EQ(result, results.front()) << text;
     }
 }
 
