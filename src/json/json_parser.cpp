@@ -334,6 +334,15 @@ private:
             }
             // Arrays of arrays (coordinate pairs, rows) skip the general
             // dispatch as well.
+#if defined(__SSE2__)
+            if constexpr (P == SimdPath::Sse2) {
+                Node pair;
+                if (c == '[' && depth < kMaxDepth && plainDecimalPair(pair)) {
+                    scratch_.elements.push_back(pair);
+                    continue;
+                }
+            }
+#endif
             const Node value = (c == '[' && depth < kMaxDepth) ? parseArray(depth + 1) : parseValue(depth);
             if (takeFailure()) break;
             // A value that consumed nothing (the end of an open array, an
@@ -656,40 +665,67 @@ private:
 
 #if defined(__SSE2__)
     // The usual double of a document, "-ddd.ddddd" with at most 19 digits
-    // and a character after it that no number holds. Its extent comes first,
-    // from two 16-byte blocks: the position of the next value is then known
-    // early, and the digits are gathered while that goes on. False, having
-    // read nothing, for any other form; the general way then reads it.
-    [[gnu::always_inline]] bool plainDecimal(Node& out) {
-        if (end_ - p_ < 32) return false;
-        auto digitBits = [](const char* at) {
-            const __m128i offsets = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), _mm_set1_epi8('0'));
+    // and a character after it that no number holds, at `at` with 32 bytes
+    // readable. Its extent comes first, from two 16-byte blocks: the position
+    // of the next value is then known early, and the digits are gathered
+    // while that goes on. False for any other form; the general way then
+    // reads it.
+    [[gnu::always_inline]] static bool plainDecimalAt(const char* at, double& value, const char*& after) {
+        auto digitBits = [](const char* from) {
+            const __m128i offsets =
+                _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), _mm_set1_epi8('0'));
             return static_cast<std::uint64_t>(static_cast<unsigned>(
                 _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offsets, _mm_set1_epi8(9)), offsets))));
         };
         // A bit for each byte that is not a digit; those past the blocks are set.
-        const std::uint64_t others = ~(digitBits(p_) | (digitBits(p_ + 16) << 16));
-        const int sign = *p_ == '-';
+        const std::uint64_t others = ~(digitBits(at) | (digitBits(at + 16) << 16));
+        const int sign = *at == '-';
         const int whole = __builtin_ctzll(others >> sign);
-        const char* point = p_ + sign + whole;
+        const char* point = at + sign + whole;
         if (whole == 0 || *point != '.') return false;
         const int fraction = __builtin_ctzll(others >> (sign + whole + 1));
         // Up to 8 whole digits and 16 after the point, 19 in all: read in
         // at most three pieces of eight, each from its own load.
         if (fraction == 0 || whole > 8 || fraction > 16 || whole + fraction > 19) return false;
-        const char* after = point + 1 + fraction;
+        after = point + 1 + fraction;
         if (kTables.numberChar[uc(*after)]) return false;  // an exponent, or more of a malformed run
-        std::uint64_t digits = digitsValue(p_ + sign, whole);
+        std::uint64_t digits = digitsValue(at + sign, whole);
         if (fraction <= 8) {
             digits = digits * kPowersOfTenInt[fraction] + digitsValue(point + 1, fraction);
         } else {
             digits = (digits * kPowersOfTenInt[8] + digitsValue(point + 1, 8)) * kPowersOfTenInt[fraction - 8] +
                      digitsValue(point + 9, fraction - 8);
         }
-        double value = 0;
         if (!decimalToDouble(digits, -fraction, value)) return false;
+        if (sign) value = -value;
+        return true;
+    }
+
+    [[gnu::always_inline]] bool plainDecimal(Node& out) {
+        double value;
+        const char* after;
+        if (end_ - p_ < 32 || !plainDecimalAt(p_, value, after)) return false;
         p_ = after;
-        out = doubleNode(sign ? -value : value);
+        out = doubleNode(value);
+        return true;
+    }
+
+    // "[x,y]" of two plain decimals, the shape of a coordinate pair, built
+    // straight into the document; false, having read nothing, for anything
+    // else.
+    [[gnu::noinline]] bool plainDecimalPair(Node& out) {
+        double first, second;
+        const char* after;
+        if (end_ - p_ < 64 || !plainDecimalAt(p_ + 1, first, after) || *after != ',' ||
+            !plainDecimalAt(after + 1, second, after) || *after != ']')
+            return false;
+        auto* body = static_cast<ArrayBody*>(doc_.arena().allocate(sizeof(ArrayBody) + 2 * sizeof(Node)));
+        body->items = reinterpret_cast<Node*>(body + 1);
+        body->size = body->capacity = 2;
+        body->items[0] = doubleNode(first);
+        body->items[1] = doubleNode(second);
+        p_ = after + 1;
+        out = arrayNode(body);
         return true;
     }
 

@@ -203,7 +203,17 @@ TEST(JsonNumbers, EveryPathReadsEveryFormAlike) {
         texts.push_back("[" + form + std::string(40, ' ') + "]");
         texts.push_back("[[0.25," + form + "],[" + form + ",-7.125]," + form + "," + form + "]");
         texts.push_back("{\"a\":" + form + ",\"b\":[" + form + "]}" + std::string(40, ' '));
+        // Pairs, the shape of coordinates, and what comes near it.
+        const std::string pad(70, ' ');
+        for (const std::string& pair : {"[" + form + "," + form + "]", "[" + form + ", " + form + "]",
+                                        "[" + form + "," + form + "," + form + "]", "[" + form + "]",
+                                        "[0.5," + form + "]", "[" + form + ",0.5]", "[" + form + ",0.5" + pad + "]"})
+            texts.push_back("[" + pair + "," + pair + pad + "]");
     }
+    // A pair at the nesting limit and past it.
+    for (const int depth : {2, 997, 998, 999, 1000, 1001})
+        texts.push_back(std::string(static_cast<std::size_t>(depth), '[') + "[1.5,-2.25]" +
+                        std::string(static_cast<std::size_t>(depth), ']') + std::string(70, ' '));
     for (const std::string& text : texts) {
         std::vector<std::string> results;
         testing_json::onEverySimdPath([&] {
