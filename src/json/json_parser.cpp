@@ -680,13 +680,15 @@ private:
         // A bit for each byte that is not a digit; those past the blocks are set.
         const std::uint64_t others = ~(digitBits(at) | (digitBits(at + 16) << 16));
         const int sign = *at == '-';
-        const int whole = __builtin_ctzll(others >> sign);
-        const char* point = at + sign + whole;
-        if (whole == 0 || *point != '.') return false;
-        const int fraction = __builtin_ctzll(others >> (sign + whole + 1));
         // Up to 8 whole digits and 16 after the point, 19 in all: read in
-        // at most three pieces of eight, each from its own load.
-        if (fraction == 0 || whole > 8 || fraction > 16 || whole + fraction > 19) return false;
+        // at most three pieces of eight, each from its own load. Every byte
+        // looked at lies inside the 32 (counts are checked before use).
+        const int whole = __builtin_ctzll(others >> sign);
+        if (whole == 0 || whole > 8) return false;
+        const char* point = at + sign + whole;
+        if (*point != '.') return false;
+        const int fraction = __builtin_ctzll(others >> (sign + whole + 1));
+        if (fraction == 0 || fraction > 16 || whole + fraction > 19) return false;
         after = point + 1 + fraction;
         if (kTables.numberChar[uc(*after)]) return false;  // an exponent, or more of a malformed run
         std::uint64_t digits = digitsValue(at + sign, whole);
