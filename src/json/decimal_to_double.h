@@ -82,6 +82,23 @@ static constexpr Reciprocal kReciprocals[] = {
     reciprocalOfFive(15), reciprocalOfFive(16), reciprocalOfFive(17), reciprocalOfFive(18), reciprocalOfFive(19),
     reciprocalOfFive(20), reciprocalOfFive(21), reciprocalOfFive(22)};
 
+// The double of a quotient whose top product word is p2 (its leading bit
+// 190 + top of the product, the rounding bit just below the 53 kept),
+// rounded half up: the callers have made sure that it is no tie.
+// `scale` is the reciprocal's shift plus k.
+inline double roundedQuotient(std::uint64_t p2, int top, int leadingZeros, int scale) {
+    const std::uint64_t withRound = p2 >> (9 + top);  // 54 bits
+    std::uint64_t mantissa = (withRound >> 1) + (withRound & 1);
+    int exponent = 190 + top - leadingZeros - scale;
+    if (mantissa == kTwoTo53) {
+        mantissa >>= 1;
+        ++exponent;
+    }
+    const std::uint64_t bits =
+        (static_cast<std::uint64_t>(exponent + 1023) << 52) | (mantissa & ((std::uint64_t{1} << 52) - 1));
+    return std::bit_cast<double>(bits);
+}
+
 // digits / 10^k from one 64 x 128-bit product. False when the bits that
 // decide the rounding are too close to call (a possible tie, or a carry the
 // truncated reciprocal might hide); the exact comparison then decides.
@@ -105,20 +122,10 @@ inline bool divideByPowerOfTen(std::uint64_t digits, int k, double& out) {
         top = static_cast<int>(p2 >> 63);
         droppedMask = (std::uint64_t{1} << (9 + top)) - 1;
     }
-    const int dropped = 9 + top;
     const std::uint64_t below = p2 & droppedMask;
     if ((below == 0 && p1 == 0) || (below == droppedMask && p1 == ~std::uint64_t{0})) return false;
 
-    const std::uint64_t withRound = p2 >> dropped;  // 54 bits
-    std::uint64_t mantissa = (withRound >> 1) + (withRound & 1);
-    int exponent = 190 + top - leadingZeros - r.shift - k;
-    if (mantissa == kTwoTo53) {
-        mantissa >>= 1;
-        ++exponent;
-    }
-    const std::uint64_t bits =
-        (static_cast<std::uint64_t>(exponent + 1023) << 52) | (mantissa & ((std::uint64_t{1} << 52) - 1));
-    out = std::bit_cast<double>(bits);
+    out = roundedQuotient(p2, top, leadingZeros, r.shift + k);
     return true;
 }
 
@@ -138,16 +145,7 @@ inline bool divideByPowerOfTenQuick(std::uint64_t digits, int k, double& out) {
     const std::uint64_t droppedMask = (std::uint64_t{1} << dropped) - 1;
     const std::uint64_t below = p2 & droppedMask;
     if (below == droppedMask || (below == 0 && p1 == 0)) return false;
-    const std::uint64_t withRound = p2 >> dropped;  // 54 bits
-    std::uint64_t mantissa = (withRound >> 1) + (withRound & 1);
-    int exponent = 190 + top - leadingZeros - r.shift - k;
-    if (mantissa == kTwoTo53) {
-        mantissa >>= 1;
-        ++exponent;
-    }
-    const std::uint64_t bits =
-        (static_cast<std::uint64_t>(exponent + 1023) << 52) | (mantissa & ((std::uint64_t{1} << 52) - 1));
-    out = std::bit_cast<double>(bits);
+    out = roundedQuotient(p2, top, leadingZeros, r.shift + k);
     return true;
 }
 

@@ -731,20 +731,26 @@ private:
         return true;
     }
 
+    // The value of the n (1 to 8) digits at s; 8 bytes from s are readable.
+    static std::uint64_t digitsValue(const char* s, int n) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, s, 8);
+        return leadingDigitsValue(chunk, n);
+    }
+#endif
+
     static constexpr std::uint64_t kPowersOfTenInt[] = {1,      10,      100,      1000,     10000,
                                                         100000, 1000000, 10000000, 100000000};
 
-    // The value of the n (1 to 8) digits at s; 8 bytes from s are readable.
-    static std::uint64_t digitsValue(const char* s, int n) {
-        // "0" in front of the n digits makes them eight.
+    // The value of the first n (1 to 8) digits of a word of text, the first
+    // in its lowest byte: moved to the top with "0" in front of them, they
+    // make an 8-digit number.
+    static std::uint64_t leadingDigitsValue(std::uint64_t chunk, int n) {
         static constexpr std::uint64_t kZeros[] = {0x3030303030303030ull, 0x30303030303030ull, 0x303030303030ull,
                                                    0x3030303030ull,       0x30303030ull,       0x303030ull,
                                                    0x3030ull,             0x30ull,             0};
-        std::uint64_t chunk;
-        std::memcpy(&chunk, s, 8);
         return eightDigitValue((chunk << (64 - 8 * n)) | kZeros[n]);
     }
-#endif
 
     // The value of eight ASCII digits, the first in the lowest byte.
     static std::uint64_t eightDigitValue(std::uint64_t digits8) {
@@ -766,8 +772,6 @@ private:
     // Digits, up to eight per step without a branch per digit. The last
     // few bytes of the text are loaded with zeros after them: no digits.
     void readDigits(const char*& p, DigitRun& run, bool fraction) const {
-        static constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
-                                                   100000, 1000000, 10000000, 100000000};
         for (;;) {
             std::uint64_t chunk = 0;
             if (end_ - p >= 8) [[likely]]
@@ -795,9 +799,7 @@ private:
                 if (n < 8) return;
                 continue;
             }
-            // The n digits moved to the top, "0" below them: an 8-digit number.
-            run.digits = run.digits * kPow10[n] +
-                         eightDigitValue(n == 8 ? chunk : (chunk << (8 * (8 - n))) | (0x3030303030303030ull >> (8 * n)));
+            run.digits = run.digits * kPowersOfTenInt[n] + leadingDigitsValue(chunk, n);
             run.count += n;
             run.exponent -= fraction ? n : 0;
             p += n;
